@@ -1,0 +1,110 @@
+#include <algorithm>
+
+#include "audio/wave.h"
+#include "dsp/analysis_lock.h"
+#include "dsp/highpass.h"
+#include "dsp/pcm_decode.h"
+
+CWave::CWave(const AnalysisSettings& settings, Cfft& fft) : m_settings(settings), m_fft(fft) {
+    for (DecimatorBank& bank : m_decimBank) ResetBank(bank);
+}
+
+namespace {
+
+template <int Bits>
+double DecodeSample(const uint8_t* b) {
+    if constexpr (Bits == 16) return DecodePcm16(b);
+    else return DecodePcm24(b);
+}
+
+// Decodes, filters and appends the frames of one block; the layout is fixed per instantiation so that
+// the per-frame loop carries no format branches.
+template <int Channels, int Bits>
+void FeedFrames(CWave& wave, const uint8_t* data, int frames, int32_t fftChannel, bool highPass) {
+    constexpr int sampleBytes = Bits / 8;
+    constexpr int frameBytes = Channels * sampleBytes;
+    for (int f = 0; f < frames; ++f, data += frameBytes) {
+        double s;
+        if constexpr (Channels == 1) {
+            s = DecodeSample<Bits>(data);
+        } else {
+            s = ReduceChannels(DecodeSample<Bits>(data), DecodeSample<Bits>(data + sampleBytes), fftChannel);
+        }
+        if (highPass) s = FilterHighPassSample(s);
+        wave.AppendHistorySample(s);
+    }
+}
+
+}  // namespace
+
+void CWave::FeedAnalysis(const uint8_t* data, int32_t length) {
+    if (data == nullptr || length <= 0 || !(m_inRunning || WavFileOpen())) return;
+    const int32_t channels = m_settings.m_channels;
+    const int32_t bits = m_settings.m_bits;
+    if ((channels != 1 && channels != 2) || (bits != 16 && bits != 24)) return;
+    const int32_t frameBytes = channels * (bits / 8);
+    const int frames = std::min<int32_t>(length / frameBytes, kBlockFrames);
+    if (!BeginHistoryBlock()) return;
+
+    const int32_t fftChannel = m_settings.m_fftChannel;
+    const bool highPass = m_settings.m_highPassSel > 0;
+    if (channels == 1 && bits == 16) FeedFrames<1, 16>(*this, data, frames, fftChannel, highPass);
+    else if (channels == 1) FeedFrames<1, 24>(*this, data, frames, fftChannel, highPass);
+    else if (bits == 16) FeedFrames<2, 16>(*this, data, frames, fftChannel, highPass);
+    else FeedFrames<2, 24>(*this, data, frames, fftChannel, highPass);
+
+    PublishHistoryBlock();
+}
+
+bool CWave::BeginHistoryBlock() {
+    if (m_tapBlock.owns_lock()) return true;  // a block already in progress goes on
+    m_tapBlock = std::unique_lock<std::mutex>(AnalysisLock(), std::try_to_lock);
+    if (!m_tapBlock.owns_lock()) return false;
+    m_tapPosFull = static_cast<uint16_t>(m_fft.m_ringPosFull.load(std::memory_order_relaxed));
+    m_tapPosDiv4 = static_cast<uint16_t>(m_fft.m_ringPosDiv4.load(std::memory_order_relaxed));
+    m_tapPosDiv16 = static_cast<uint16_t>(m_fft.m_ringPosDiv16.load(std::memory_order_relaxed));
+    m_tapLogLayout = m_settings.m_logFreqScale != 0;
+    m_tapFactor = m_settings.m_downSampling;
+    return true;
+}
+
+void CWave::AppendHistorySample(double s) {
+    double out;
+    if (m_tapLogLayout) {
+        m_fft.m_ringFull[m_tapPosFull++] = s;
+        if (Decimate(s, &out, 4)) m_fft.m_ringDiv4[m_tapPosDiv4++] = out;
+        if (Decimate(s, &out, 16)) m_fft.m_ringDiv16[m_tapPosDiv16++] = out;
+    } else if (m_tapFactor < 2) {
+        m_fft.m_ringFull[m_tapPosFull++] = s;
+    } else if (Decimate(s, &out, m_tapFactor)) {
+        m_fft.m_ringFull[m_tapPosFull++] = out;
+    }
+}
+
+void CWave::PublishHistoryBlock() {
+    if (!m_tapBlock.owns_lock()) return;
+    m_fft.m_ringPosFull.exchange(m_tapPosFull, std::memory_order_release);
+    m_fft.m_ringPosDiv4.exchange(m_tapPosDiv4, std::memory_order_release);
+    m_fft.m_ringPosDiv16.exchange(m_tapPosDiv16, std::memory_order_release);
+    m_tapBlock.unlock();
+}
+
+int CWave::Decimate(double x, double* out, int factor) {
+    DecimatorBank* bank = nullptr;
+    if (m_tapLogLayout) {
+        if (factor == 4) bank = &m_decimBank[1];
+        else if (factor == 16) bank = &m_decimBank[2];
+    } else if (factor > 1) {
+        bank = &m_decimBank[0];
+    }
+    if (bank == nullptr) {
+        *out = x;
+        return 1;
+    }
+    return DecimateBank(*bank, x, out, factor);
+}
+
+void CWave::ResetDecimators() {
+    std::lock_guard<std::mutex> lock(AnalysisLock());
+    for (DecimatorBank& bank : m_decimBank) ResetBank(bank);
+}

@@ -1,0 +1,8 @@
+#include "core/app.h"
+
+CVarnelApp theApp;
+
+CVarnelApp::CVarnelApp() : m_wave(*this, m_fft) {
+    // The FFT set-up also resets the tap's decimators.
+    m_fft.m_resetDecimators = [this] { m_wave.ResetDecimators(); };
+}

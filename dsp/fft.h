@@ -1,0 +1,70 @@
+#pragma once
+// The FFT engine: windowed real radix-2 transform of N = 1024..16384 samples into a display-scale
+// spectrum (quarter decibels, 0 dB full scale at 520, -130 dB and below at 0). It also owns the
+// analysis data around it: the three sample-history rings, the FFT inputs and the spectra.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+inline constexpr int kMaxFftLength = 16384;
+inline constexpr int kRingSize = 65536;
+
+enum WindowType : int32_t { kWindowGauss = 0, kWindowBlackman = 1 };
+
+class Cfft {
+public:
+    Cfft();
+    virtual ~Cfft() = default;
+    Cfft(const Cfft&) = delete;
+    Cfft& operator=(const Cfft&) = delete;
+
+    // GUI thread only, with the tick stopped. Builds the tables for n (a power of two from 4 to 16384;
+    // anything else leaves the engine as it was), clears the history and resets the decimators.
+    void Setup(int n);
+    // GUI thread only, with the tick stopped. Fills the window for n points, normalised to mean 1.
+    void ComputeWindow(int windowType, int n);
+    // GUI thread. Zeroes work buffers, FFT inputs, spectra, rings and their positions.
+    void ClearHistory();
+    // Tick thread. Windowed transform of in[0..n-1] into m_work0 (packed real layout).
+    void Transform(const double* in, int n);
+    // Tick thread. Transform plus display scale into out[2..n/2-1]; out[0] and out[1] are not written.
+    // A length other than the one set up is refused (nothing is written).
+    void ComputeSpectrum(int n, const double* in, double* out);
+
+    int Length() const { return 1 << m_log2Size; }
+
+    int32_t m_log2Size = 0;
+    alignas(64) int32_t m_bitRev[kMaxFftLength];
+    alignas(64) double m_cosTable[kMaxFftLength / 2];
+    alignas(64) double m_window[kMaxFftLength];
+    alignas(64) double m_work0[kMaxFftLength];
+    alignas(64) double m_work1[kMaxFftLength];
+    alignas(64) double m_fftInFull[kMaxFftLength];
+    alignas(64) double m_fftInDiv4[kMaxFftLength];
+    alignas(64) double m_fftInDiv16[kMaxFftLength];
+    alignas(64) double m_logPower[kMaxFftLength / 2];
+    alignas(64) double m_specFull[kMaxFftLength / 2];
+    alignas(64) double m_specDiv4[kMaxFftLength / 2];
+    alignas(64) double m_specDiv16[kMaxFftLength / 2];
+
+    // Sample-history rings, 16-bit full-scale units. A position is the next slot to write (0..65535);
+    // the writer stores the samples first and publishes the position afterwards (release), the tick
+    // loads it once (acquire) and copies the samples before it.
+    alignas(64) double m_ringFull[kRingSize];
+    alignas(64) double m_ringDiv4[kRingSize];
+    alignas(64) double m_ringDiv16[kRingSize];
+    std::atomic<int32_t> m_ringPosFull{0};
+    std::atomic<int32_t> m_ringPosDiv4{0};
+    std::atomic<int32_t> m_ringPosDiv16{0};
+
+    // Set-up also resets the tap's decimators, which belong to the audio engine; the owner of both
+    // objects connects them here.
+    std::function<void()> m_resetDecimators;
+
+private:
+    void BuildBitReversal(int n);
+    void BuildCosTable(int n);
+};
+
+// log2 of the bin power of a full-scale 16-bit sine at FFT length n, rounded: the display reference.
+int SpectrumReference(int n);

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures, builds and runs the whole test suite.
+#   SANITIZE=address  AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
+#   SANITIZE=thread   ThreadSanitizer build (build-tsan/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+case "${SANITIZE:-}" in
+  "") build=build; flags=() ;;
+  address) build=build-asan; flags=(-DVARNEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+  thread) build=build-tsan; flags=(-DVARNEL_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  *) echo "SANITIZE must be empty, address or thread" >&2; exit 2 ;;
+esac
+
+cmake -S . -B "$build" -G Ninja "${flags[@]}"
+cmake --build "$build" -j 2
+ctest --test-dir "$build" --output-on-failure -j 2
