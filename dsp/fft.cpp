@@ -16,12 +16,13 @@ constexpr double kPowerFloor = 1e-7;
 
 bool IsSupportedLength(int n) { return n >= 4 && n <= kMaxFftLength && (n & (n - 1)) == 0; }
 
-// Pass 1: windowed input read in bit-reversed order, four points at a time.
-void FirstPass(const double* x, const double* w, const int32_t* bitRev, int n, double* out) {
-    for (int g = 0; g < n; g += 4) {
-        const int r0 = bitRev[g], r1 = bitRev[g + 1], r2 = bitRev[g + 2], r3 = bitRev[g + 3];
-        const double c0 = w[r0] * x[r0], c1 = w[r1] * x[r1];
-        const double c2 = w[r2] * x[r2], c3 = w[r3] * x[r3];
+// Pass 1 over outputs [begin, end): the input read in bit-reversed order and windowed, four points at
+// a time. windowRev is the window in the same bit-reversed order, so only the input is gathered.
+void FirstPass(const double* __restrict x, const double* __restrict windowRev, const int32_t* __restrict bitRev,
+               int begin, int end, double* __restrict out) {
+    for (int g = begin; g < end; g += 4) {
+        const double c0 = windowRev[g] * x[bitRev[g]], c1 = windowRev[g + 1] * x[bitRev[g + 1]];
+        const double c2 = windowRev[g + 2] * x[bitRev[g + 2]], c3 = windowRev[g + 3] * x[bitRev[g + 3]];
         const double s01 = c0 + c1, s23 = c2 + c3;
         out[g] = s01 + s23;
         out[g + 1] = c0 - c1;
@@ -30,22 +31,24 @@ void FirstPass(const double* x, const double* w, const int32_t* bitRev, int n, d
     }
 }
 
-// Combines each pair of packed real blocks A, B of size d into one packed block of size 2d.
-// cosines[j] = cos(pi j / d), sines[j] = sin(pi j / d) for j = 1..d/2-1.
-template <typename Trig>
-void CombinePass(const double* in, int n, int d, double* out, Trig trig) {
+// Combines each pair of packed real blocks A, B of size d into one packed block of size 2d. For the
+// twiddles, cosines[j] = cos(pi j / d) and sinesEnd[-j] = sin(pi j / d), j = 1..d/2-1: sines are the
+// same quarter-wave table read backwards. Cloned for AVX2 where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void CombinePass(const double* __restrict in, int n, int d,
+                                                                    double* __restrict out,
+                                                                    const double* __restrict cosines,
+                                                                    const double* __restrict sinesEnd) {
     const int h = d / 2;
     for (int base = 0; base < n; base += 2 * d) {
-        const double* a = in + base;
-        const double* b = in + base + d;
-        double* o = out + base;
+        const double* __restrict a = in + base;
+        const double* __restrict b = in + base + d;
+        double* __restrict o = out + base;
         o[0] = a[0] + b[0];
         o[d] = a[0] - b[0];
         o[h] = a[h];
         o[d + h] = b[h];
         for (int j = 1; j < h; ++j) {
-            double c, s;
-            trig(j, c, s);
+            const double c = cosines[j], s = sinesEnd[-j];
             const double g = c * b[j] - s * b[h + j];
             const double hh = s * b[j] + c * b[h + j];
             o[j] = a[j] + g;
@@ -70,6 +73,7 @@ int SpectrumReference(int n) {
 
 Cfft::Cfft() {
     std::memset(m_window, 0, sizeof m_window);
+    std::memset(m_windowRev, 0, sizeof m_windowRev);
     Setup(kMaxFftLength);
 }
 
@@ -78,6 +82,7 @@ void Cfft::Setup(int n) {
     m_log2Size = static_cast<int32_t>(std::floor(std::log(n) / std::log(2.0) + 0.5));
     BuildBitReversal(n);
     BuildCosTable(n);
+    UpdateWindowOrder();
     ClearHistory();
     if (m_resetDecimators) m_resetDecimators();
 }
@@ -124,6 +129,7 @@ void Cfft::ComputeWindow(int windowType, int n) {
     }
     const double scale = n / sum;
     for (int i = 0; i < n; ++i) m_window[i] *= scale;
+    if (n == Length()) UpdateWindowOrder();  // otherwise the set-up for n that follows does it
 }
 
 void Cfft::ClearHistory() {
@@ -146,24 +152,41 @@ void Cfft::ClearHistory() {
 }
 
 // The passes alternate between the two work buffers, starting on the one that makes the last pass
-// land in m_work0.
+// land in m_work0. Pass 1 and the passes whose blocks fit in kChunk values run chunk by chunk, so a
+// chunk goes through them while it sits in the first-level cache; the larger passes then sweep the
+// whole buffers. Each pass still reads and writes the same buffer as in plain pass order.
 void Cfft::Transform(const double* in, int n) {
-    double* out = (m_log2Size % 2 == 0) ? m_work0 : m_work1;
-    double* other = (out == m_work0) ? m_work1 : m_work0;
-    FirstPass(in, m_window, m_bitRev, n, out);
-    for (int d = 4; d <= n / 2; d *= 2) {
-        std::swap(out, other);
-        if (d == 4) {
-            const double r = std::sqrt(2.0) * 0.5;
-            CombinePass(other, n, d, out, [r](int, double& c, double& s) { c = s = r; });
-        } else {
-            const double* table = m_cosTable;
-            CombinePass(other, n, d, out, [table, d](int j, double& c, double& s) {
-                c = table[d / 2 + j];
-                s = table[d - j];
-            });
+    constexpr int kChunk = 1024;
+    double* const buffers[2] = {m_work0, m_work1};
+    const int first = (m_log2Size % 2 == 0) ? 0 : 1;
+    const int chunk = n < kChunk ? n : kChunk;
+    int current = first;
+    for (int begin = 0; begin < n; begin += chunk) {
+        current = first;
+        FirstPass(in, m_windowRev, m_bitRev, begin, begin + chunk, buffers[current]);
+        for (int d = 4; 2 * d <= chunk; d *= 2, current ^= 1) {
+            CombineStage(buffers[current] + begin, chunk, d, buffers[current ^ 1] + begin);
         }
     }
+    for (int d = chunk; d <= n / 2; d *= 2, current ^= 1) {
+        CombineStage(buffers[current], n, d, buffers[current ^ 1]);
+    }
+}
+
+// One combining pass with its twiddles: the d = 4 pass uses sqrt(2)/2 for both, the others read the
+// pass's quarter-wave cosine table.
+void Cfft::CombineStage(const double* in, int n, int d, double* out) const {
+    if (d == 4) {
+        const double r[2] = {std::sqrt(2.0) * 0.5, std::sqrt(2.0) * 0.5};
+        CombinePass(in, n, d, out, r, r + 2);
+    } else {
+        CombinePass(in, n, d, out, m_cosTable + d / 2, m_cosTable + d);
+    }
+}
+
+void Cfft::UpdateWindowOrder() {
+    const int n = Length();
+    for (int k = 0; k < n; ++k) m_windowRev[k] = m_window[m_bitRev[k]];
 }
 
 void Cfft::ComputeSpectrum(int n, const double* in, double* out) {

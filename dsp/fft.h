@@ -57,12 +57,18 @@ public:
     std::atomic<int32_t> m_ringPosDiv4{0};
     std::atomic<int32_t> m_ringPosDiv16{0};
 
+    // m_window in bit-reversed order (entry k is m_window[m_bitRev[k]]), kept in step with both, so
+    // that the first pass gathers only the input.
+    alignas(64) double m_windowRev[kMaxFftLength];
+
     // Set-up also resets the tap's decimators, which belong to the audio engine; the owner of both
     // objects connects them here.
     std::function<void()> m_resetDecimators;
 
 private:
     void BuildBitReversal(int n);
+    void UpdateWindowOrder();
+    void CombineStage(const double* in, int n, int d, double* out) const;
     void BuildCosTable(int n);
 };
 
