@@ -14,7 +14,7 @@ inline constexpr int kBlockFrames = 64;  // every audio buffer of the engine hol
 inline constexpr int32_t kInvalidFile = -1;
 
 class CWave {
-public:
+  public:
     // The tap reads the analysis settings at each block and writes the rings of fft.
     CWave(const AnalysisSettings& settings, Cfft& fft);
     virtual ~CWave() = default;
@@ -53,7 +53,7 @@ public:
     Relaxed<int32_t> m_hWavFile{kInvalidFile};  // the open WAV file, kInvalidFile when none
     Relaxed<int32_t> m_inRunning{0};            // input capture runs
 
-private:
+  private:
     const AnalysisSettings& m_settings;
     Cfft& m_fft;
 };

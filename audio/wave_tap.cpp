@@ -6,15 +6,18 @@
 #include "dsp/pcm_decode.h"
 
 CWave::CWave(const AnalysisSettings& settings, Cfft& fft) : m_settings(settings), m_fft(fft) {
-    for (DecimatorBank& bank : m_decimBank) ResetBank(bank);
+    for (DecimatorBank& bank : m_decimBank)
+        ResetBank(bank);
 }
 
 namespace {
 
 template <int Bits>
 double DecodeSample(const uint8_t* b) {
-    if constexpr (Bits == 16) return DecodePcm16(b);
-    else return DecodePcm24(b);
+    if constexpr (Bits == 16)
+        return DecodePcm16(b);
+    else
+        return DecodePcm24(b);
 }
 
 // Decodes, filters and appends the frames of one block; the layout is fixed per instantiation so that
@@ -48,10 +51,14 @@ void CWave::FeedAnalysis(const uint8_t* data, int32_t length) {
 
     const int32_t fftChannel = m_settings.m_fftChannel;
     const bool highPass = m_settings.m_highPassSel > 0;
-    if (channels == 1 && bits == 16) FeedFrames<1, 16>(*this, data, frames, fftChannel, highPass);
-    else if (channels == 1) FeedFrames<1, 24>(*this, data, frames, fftChannel, highPass);
-    else if (bits == 16) FeedFrames<2, 16>(*this, data, frames, fftChannel, highPass);
-    else FeedFrames<2, 24>(*this, data, frames, fftChannel, highPass);
+    if (channels == 1 && bits == 16)
+        FeedFrames<1, 16>(*this, data, frames, fftChannel, highPass);
+    else if (channels == 1)
+        FeedFrames<1, 24>(*this, data, frames, fftChannel, highPass);
+    else if (bits == 16)
+        FeedFrames<2, 16>(*this, data, frames, fftChannel, highPass);
+    else
+        FeedFrames<2, 24>(*this, data, frames, fftChannel, highPass);
 
     PublishHistoryBlock();
 }
@@ -92,8 +99,10 @@ void CWave::PublishHistoryBlock() {
 int CWave::Decimate(double x, double* out, int factor) {
     DecimatorBank* bank = nullptr;
     if (m_tapLogLayout) {
-        if (factor == 4) bank = &m_decimBank[1];
-        else if (factor == 16) bank = &m_decimBank[2];
+        if (factor == 4)
+            bank = &m_decimBank[1];
+        else if (factor == 16)
+            bank = &m_decimBank[2];
     } else if (factor > 1) {
         bank = &m_decimBank[0];
     }
@@ -106,5 +115,6 @@ int CWave::Decimate(double x, double* out, int factor) {
 
 void CWave::ResetDecimators() {
     std::lock_guard<std::mutex> lock(AnalysisLock());
-    for (DecimatorBank& bank : m_decimBank) ResetBank(bank);
+    for (DecimatorBank& bank : m_decimBank)
+        ResetBank(bank);
 }

@@ -16,7 +16,8 @@ std::vector<double> Noise(int n) {
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> sample(-20000.0, 20000.0);
     std::vector<double> x(n);
-    for (double& v : x) v = sample(rng);
+    for (double& v : x)
+        v = sample(rng);
     return x;
 }
 
@@ -63,7 +64,8 @@ struct FftwSpectrum {
         fftw_free(out);
     }
     void Compute(const double* x, double* v) {
-        for (int i = 0; i < n; ++i) in[i] = window[i] * x[i];
+        for (int i = 0; i < n; ++i)
+            in[i] = window[i] * x[i];
         fftw_execute(plan);
         const double reference = SpectrumReference(n);
         for (int k = 2; k < n / 2; ++k) {
@@ -97,7 +99,8 @@ void BM_FftwTransform(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     FftwSpectrum fftw(n);
     const std::vector<double> x = Noise(n);
-    for (int i = 0; i < n; ++i) fftw.in[i] = x[i];
+    for (int i = 0; i < n; ++i)
+        fftw.in[i] = x[i];
     for (auto _ : state) {
         fftw_execute(fftw.plan);
         benchmark::DoNotOptimize(fftw.out);

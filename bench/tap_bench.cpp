@@ -44,7 +44,8 @@ void BM_FeedAnalysis(benchmark::State& state) {
     const std::vector<uint8_t> data = StereoTone24();
     const int blockBytes = kBlockFrames * 6;
     for (auto _ : state) {
-        for (int b = 0; b < kBlocks; ++b) wave->FeedAnalysis(data.data() + b * blockBytes, blockBytes);
+        for (int b = 0; b < kBlocks; ++b)
+            wave->FeedAnalysis(data.data() + b * blockBytes, blockBytes);
         benchmark::DoNotOptimize(fft->m_ringFull);
     }
     state.SetItemsProcessed(state.iterations() * kBlocks * kBlockFrames);

@@ -10,7 +10,7 @@
 #include "platform/relaxed.h"
 
 class CVarnelApp : public AnalysisSettings {
-public:
+  public:
     CVarnelApp();
     virtual ~CVarnelApp() = default;
     CVarnelApp(const CVarnelApp&) = delete;

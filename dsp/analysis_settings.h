@@ -6,8 +6,8 @@
 #include "platform/relaxed.h"
 
 struct AnalysisSettings {
-    Relaxed<int32_t> m_highPassSel{0};   // high-pass list entry, 0 = no filtering
-    Relaxed<int32_t> m_channels{2};      // format of the analysed stream
+    Relaxed<int32_t> m_highPassSel{0};  // high-pass list entry, 0 = no filtering
+    Relaxed<int32_t> m_channels{2};     // format of the analysed stream
     Relaxed<int32_t> m_bits{16};
     Relaxed<int32_t> m_sampleRate{48000};
     Relaxed<int32_t> m_windowType{0};    // WindowType

@@ -44,13 +44,16 @@ double FinalStage(const double* end) {
         s2 += c[i + 2] * w[i + 2];
         s3 += c[i + 3] * w[i + 3];
     }
-    for (; i < kFinalTaps; ++i) s0 += c[i] * w[i];
+    for (; i < kFinalTaps; ++i)
+        s0 += c[i] * w[i];
     return (s0 + s1) + (s2 + s3);
 }
 
 }  // namespace
 
-void ResetBank(DecimatorBank& bank) { std::memset(&bank, 0, sizeof bank); }
+void ResetBank(DecimatorBank& bank) {
+    std::memset(&bank, 0, sizeof bank);
+}
 
 int DecimateBank(DecimatorBank& bank, double x, double* out, int factor) {
     if (!IsDecimationFactor(factor)) {  // nothing to decimate: pass the input through

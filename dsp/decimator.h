@@ -22,7 +22,8 @@ struct DecimatorBank {
 void ResetBank(DecimatorBank& bank);
 
 // Feeds one input to the bank for decimation by factor (a power of two from 2 to 32). Returns 1 and
-// stores the output on every factor-th call, 0 otherwise; any other factor passes the input through. Single writer: the thread feeding the tap.
+// stores the output on every factor-th call, 0 otherwise; any other factor passes the input through. Single
+// writer: the thread feeding the tap.
 int DecimateBank(DecimatorBank& bank, double x, double* out, int factor);
 
 // True for the factors DecimateBank accepts.

@@ -1,73 +1,38 @@
 #include "dsp/fft.h"
 
 #include <cmath>
-#include <numbers>
 #include <cstring>
 #include <mutex>
+#include <numbers>
 
 #include "dsp/analysis_lock.h"
+#include "dsp/fft_passes.h"
 
 namespace {
 
-constexpr double kLog2E = 1.44269504088896;    // ln P times this is log2 P
-constexpr double kUnitsPerLog2 = 12.04146;     // four times 10*log10(2): quarter decibels per log2 unit
-constexpr double kFullScaleUnits = 520.0;      // a full-scale 16-bit sine
+constexpr double kLog2E = 1.44269504088896;  // ln P times this is log2 P
+constexpr double kUnitsPerLog2 = 12.04146;   // four times 10*log10(2): quarter decibels per log2 unit
+constexpr double kFullScaleUnits = 520.0;    // a full-scale 16-bit sine
 constexpr double kPowerFloor = 1e-7;
 
-bool IsSupportedLength(int n) { return n >= 4 && n <= kMaxFftLength && (n & (n - 1)) == 0; }
-
-// Pass 1 over outputs [begin, end): the input read in bit-reversed order and windowed, four points at
-// a time. windowRev is the window in the same bit-reversed order, so only the input is gathered.
-void FirstPass(const double* __restrict x, const double* __restrict windowRev, const int32_t* __restrict bitRev,
-               int begin, int end, double* __restrict out) {
-    for (int g = begin; g < end; g += 4) {
-        const double c0 = windowRev[g] * x[bitRev[g]], c1 = windowRev[g + 1] * x[bitRev[g + 1]];
-        const double c2 = windowRev[g + 2] * x[bitRev[g + 2]], c3 = windowRev[g + 3] * x[bitRev[g + 3]];
-        const double s01 = c0 + c1, s23 = c2 + c3;
-        out[g] = s01 + s23;
-        out[g + 1] = c0 - c1;
-        out[g + 2] = s01 - s23;
-        out[g + 3] = c2 - c3;
-    }
-}
-
-// Combines each pair of packed real blocks A, B of size d into one packed block of size 2d. For the
-// twiddles, cosines[j] = cos(pi j / d) and sinesEnd[-j] = sin(pi j / d), j = 1..d/2-1: sines are the
-// same quarter-wave table read backwards. Cloned for AVX2 where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void CombinePass(const double* __restrict in, int n, int d,
-                                                                    double* __restrict out,
-                                                                    const double* __restrict cosines,
-                                                                    const double* __restrict sinesEnd) {
-    const int h = d / 2;
-    for (int base = 0; base < n; base += 2 * d) {
-        const double* __restrict a = in + base;
-        const double* __restrict b = in + base + d;
-        double* __restrict o = out + base;
-        o[0] = a[0] + b[0];
-        o[d] = a[0] - b[0];
-        o[h] = a[h];
-        o[d + h] = b[h];
-        for (int j = 1; j < h; ++j) {
-            const double c = cosines[j], s = sinesEnd[-j];
-            const double g = c * b[j] - s * b[h + j];
-            const double hh = s * b[j] + c * b[h + j];
-            o[j] = a[j] + g;
-            o[d - j] = a[j] - g;
-            o[d + j] = hh + a[h + j];
-            o[2 * d - j] = hh - a[h + j];
-        }
-    }
+bool IsSupportedLength(int n) {
+    return n >= 4 && n <= kMaxFftLength && (n & (n - 1)) == 0;
 }
 
 }  // namespace
 
 int SpectrumReference(int n) {
     switch (n) {
-        case 1024: return 48;
-        case 2048: return 50;
-        case 4096: return 52;
-        case 8192: return 54;
-        default: return 56;
+        case 1024:
+            return 48;
+        case 2048:
+            return 50;
+        case 4096:
+            return 52;
+        case 8192:
+            return 54;
+        default:
+            return 56;
     }
 }
 
@@ -106,7 +71,8 @@ void Cfft::BuildBitReversal(int n) {
 // A quarter period per pass: cos(pi j / d) for j < d/2 at index d/2 + j, for d = 8 .. n/2.
 void Cfft::BuildCosTable(int n) {
     for (int d = 8; d <= n / 2; d *= 2) {
-        for (int j = 0; j < d / 2; ++j) m_cosTable[d / 2 + j] = std::cos(std::numbers::pi * j / d);
+        for (int j = 0; j < d / 2; ++j)
+            m_cosTable[d / 2 + j] = std::cos(std::numbers::pi * j / d);
     }
 }
 
@@ -128,7 +94,8 @@ void Cfft::ComputeWindow(int windowType, int n) {
         sum += w;
     }
     const double scale = n / sum;
-    for (int i = 0; i < n; ++i) m_window[i] *= scale;
+    for (int i = 0; i < n; ++i)
+        m_window[i] *= scale;
     if (n == Length()) UpdateWindowOrder();  // otherwise the set-up for n that follows does it
 }
 
@@ -151,42 +118,58 @@ void Cfft::ClearHistory() {
     m_ringPosDiv16.store(0, std::memory_order_release);
 }
 
-// The passes alternate between the two work buffers, starting on the one that makes the last pass
-// land in m_work0. Pass 1 and the passes whose blocks fit in kChunk values run chunk by chunk, so a
-// chunk goes through them while it sits in the first-level cache; the larger passes then sweep the
-// whole buffers. Each pass still reads and writes the same buffer as in plain pass order.
+// Pass 1 and the combining passes whose blocks fit in kChunk values run chunk by chunk, so that a chunk
+// goes through them while it sits in the first-level cache; the larger passes then sweep the whole
+// buffers. Passes go two at a time where they can. They alternate between the two work buffers,
+// starting on the one that makes the last pass land in m_work0.
 void Cfft::Transform(const double* in, int n) {
     constexpr int kChunk = 1024;
-    double* const buffers[2] = {m_work0, m_work1};
-    const int first = (m_log2Size % 2 == 0) ? 0 : 1;
     const int chunk = n < kChunk ? n : kChunk;
+    double* const buffers[2] = {m_work0, m_work1};
+
+    int passes = 1;  // pass 1, then the combining steps
+    for (int d = 4; 2 * d <= chunk; d *= (4 * d <= chunk ? 4 : 2))
+        ++passes;
+    for (int d = chunk; d <= n / 2; d *= (2 * d <= n / 2 ? 4 : 2))
+        ++passes;
+    const int first = (passes % 2 == 1) ? 0 : 1;
+
+    // The input in bit-reversed order goes to the buffer pass 1 does not write; a chunk's own slice of
+    // it is read before the chunk's second pass overwrites that slice.
+    double* const ordered = buffers[first ^ 1];
+    BitReverseCopy(in, m_bitRev, n, ordered);
     int current = first;
     for (int begin = 0; begin < n; begin += chunk) {
         current = first;
-        FirstPass(in, m_windowRev, m_bitRev, begin, begin + chunk, buffers[current]);
-        for (int d = 4; 2 * d <= chunk; d *= 2, current ^= 1) {
-            CombineStage(buffers[current] + begin, chunk, d, buffers[current ^ 1] + begin);
+        FirstPass(ordered, m_windowRev, begin, begin + chunk, buffers[current]);
+        for (int d = 4; 2 * d <= chunk; current ^= 1) {
+            d = CombineStep(buffers[current] + begin, chunk, d, 4 * d <= chunk, buffers[current ^ 1] + begin);
         }
     }
-    for (int d = chunk; d <= n / 2; d *= 2, current ^= 1) {
-        CombineStage(buffers[current], n, d, buffers[current ^ 1]);
+    for (int d = chunk; d <= n / 2; current ^= 1) {
+        d = CombineStep(buffers[current], n, d, 2 * d <= n / 2, buffers[current ^ 1]);
     }
 }
 
-// One combining pass with its twiddles: the d = 4 pass uses sqrt(2)/2 for both, the others read the
-// pass's quarter-wave cosine table.
-void Cfft::CombineStage(const double* in, int n, int d, double* out) const {
-    if (d == 4) {
-        const double r[2] = {std::sqrt(2.0) * 0.5, std::sqrt(2.0) * 0.5};
-        CombinePass(in, n, d, out, r, r + 2);
-    } else {
-        CombinePass(in, n, d, out, m_cosTable + d / 2, m_cosTable + d);
+// Combines blocks of d into blocks of 2d, or of 4d when two passes go at once; returns the new block
+// size. The pass making blocks of 8 uses sqrt(2)/2 for its one twiddle, the others read their
+// quarter-wave cosine tables.
+int Cfft::CombineStep(const double* in, int n, int d, bool twoPasses, double* out) const {
+    static const double kRoot[2] = {std::sqrt(2.0) * 0.5, std::sqrt(2.0) * 0.5};
+    const double* cosines1 = d == 4 ? kRoot : m_cosTable + d / 2;
+    const double* sinesEnd1 = d == 4 ? kRoot + 2 : m_cosTable + d;
+    if (!twoPasses) {
+        CombinePass(in, n, d, out, cosines1, sinesEnd1);
+        return 2 * d;
     }
+    CombineTwoPasses(in, n, d, out, cosines1, sinesEnd1, m_cosTable + d, m_cosTable + 2 * d);
+    return 4 * d;
 }
 
 void Cfft::UpdateWindowOrder() {
     const int n = Length();
-    for (int k = 0; k < n; ++k) m_windowRev[k] = m_window[m_bitRev[k]];
+    for (int k = 0; k < n; ++k)
+        m_windowRev[k] = m_window[m_bitRev[k]];
 }
 
 void Cfft::ComputeSpectrum(int n, const double* in, double* out) {

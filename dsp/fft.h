@@ -12,7 +12,7 @@ inline constexpr int kRingSize = 65536;
 enum WindowType : int32_t { kWindowGauss = 0, kWindowBlackman = 1 };
 
 class Cfft {
-public:
+  public:
     Cfft();
     virtual ~Cfft() = default;
     Cfft(const Cfft&) = delete;
@@ -65,10 +65,10 @@ public:
     // objects connects them here.
     std::function<void()> m_resetDecimators;
 
-private:
+  private:
     void BuildBitReversal(int n);
     void UpdateWindowOrder();
-    void CombineStage(const double* in, int n, int d, double* out) const;
+    int CombineStep(const double* in, int n, int d, bool twoPasses, double* out) const;
     void BuildCosTable(int n);
 };
 

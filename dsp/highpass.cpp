@@ -27,8 +27,8 @@ double FilterHighPassSample(double x) {
     out[2] = out[3];
     out[3] = out[4];
     const double* fb = st.feedback;
-    const double y = (in[0] + in[4]) - 4.0 * (in[1] + in[3]) + 6.0 * in[2] + fb[0] * out[0] +
-                     fb[1] * out[1] + fb[2] * out[2] + fb[3] * out[3];
+    const double y = (in[0] + in[4]) - 4.0 * (in[1] + in[3]) + 6.0 * in[2] + fb[0] * out[0] + fb[1] * out[1] +
+                     fb[2] * out[2] + fb[3] * out[3];
     out[4] = y;
     return y;
 }
@@ -64,8 +64,10 @@ DesignRequest ParseWords(const char* const* words) {
             for (const char* letter = option; *letter != '\0'; ++letter) {
                 if ((*letter != 'o' && *letter != 'a') || w[1] == nullptr) continue;
                 ++w;
-                if (*letter == 'o') req.order = std::atoi(*w);
-                else req.alpha = std::strtod(*w, nullptr);
+                if (*letter == 'o')
+                    req.order = std::atoi(*w);
+                else
+                    req.alpha = std::strtod(*w, nullptr);
             }
         }
     }
@@ -95,7 +97,8 @@ std::array<Complex, kOrder + 1> Expand(const std::array<Complex, kOrder>& roots)
     std::array<Complex, kOrder + 1> c{};
     c[0] = 1.0;
     for (int r = 0; r < kOrder; ++r) {
-        for (int k = r + 1; k > 0; --k) c[k] = c[k - 1] - roots[r] * c[k];
+        for (int k = r + 1; k > 0; --k)
+            c[k] = c[k - 1] - roots[r] * c[k];
         c[0] = -roots[r] * c[0];
     }
     return c;
@@ -103,7 +106,8 @@ std::array<Complex, kOrder + 1> Expand(const std::array<Complex, kOrder>& roots)
 
 Complex Horner(const std::array<Complex, kOrder + 1>& c, Complex z) {
     Complex value = c[kOrder];
-    for (int k = kOrder - 1; k >= 0; --k) value = value * z + c[k];
+    for (int k = kOrder - 1; k >= 0; --k)
+        value = value * z + c[k];
     return value;
 }
 
@@ -124,7 +128,8 @@ HighPassState Design(int family, double alpha) {
     HighPassState st{};
     const Complex nyquistGain = Horner(numerator, -1.0) / Horner(denominator, -1.0);
     st.inputGain = 1.0 / std::abs(nyquistGain);
-    for (int k = 0; k < kOrder; ++k) st.feedback[k] = -denominator[k].real() / denominator[kOrder].real();
+    for (int k = 0; k < kOrder; ++k)
+        st.feedback[k] = -denominator[k].real() / denominator[kOrder].real();
     return st;
 }
 

@@ -19,9 +19,13 @@ inline double DecodePcm24(const uint8_t* b) {
 // plain sum (no halving) or their difference.
 inline double ReduceChannels(double left, double right, int32_t fftChannel) {
     switch (fftChannel) {
-        case kChannelRight: return right;
-        case kChannelSum: return left + right;
-        case kChannelDifference: return left - right;
-        default: return left;
+        case kChannelRight:
+            return right;
+        case kChannelSum:
+            return left + right;
+        case kChannelDifference:
+            return left - right;
+        default:
+            return left;
     }
 }

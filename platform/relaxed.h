@@ -6,7 +6,7 @@
 
 template <typename T>
 class Relaxed {
-public:
+  public:
     constexpr Relaxed(T value = T{}) noexcept : m_value(value) {}
     Relaxed(const Relaxed&) = delete;
     Relaxed& operator=(const Relaxed&) = delete;
@@ -20,6 +20,6 @@ public:
     // The underlying atomic, for the few places that need an exchange or another ordering.
     std::atomic<T>& Atomic() noexcept { return m_value; }
 
-private:
+  private:
     std::atomic<T> m_value;
 };

@@ -18,7 +18,8 @@ TEST(CVarnelApp, DefaultsAndSetupResetsTheDecimators) {
 
     theApp.m_downSampling = 8;
     theApp.m_wave.m_inRunning = 1;
-    const uint8_t block[12] = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0};  // three frames: a partial decimator block
+    const uint8_t block[12] = {1, 0, 2, 0, 3, 0,
+                               4, 0, 5, 0, 6, 0};  // three frames: a partial decimator block
     theApp.m_wave.FeedAnalysis(block, sizeof block);
     EXPECT_EQ(theApp.m_wave.m_decimBank[0].m_fill, 3);
 

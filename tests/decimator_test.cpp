@@ -46,7 +46,8 @@ TEST(Decimator, DcPassesWithUnityGain) {
         ResetBank(*bank);
         double y = 0.0;
         int outputs = 0;
-        for (int i = 0; i < 300 * factor; ++i) outputs += DecimateBank(*bank, -0.75, &y, factor);
+        for (int i = 0; i < 300 * factor; ++i)
+            outputs += DecimateBank(*bank, -0.75, &y, factor);
         EXPECT_EQ(outputs, 300);
         EXPECT_NEAR(y, -0.75, 0.75e-6) << "factor " << factor;
     }
@@ -66,8 +67,8 @@ TEST(Decimator, AliasesIntoThePassbandAreRejected) {
     for (int factor = 2; factor <= kMaxDecimation; factor *= 2) {
         const double newRate = 1.0 / factor;
         // Tones above the new Nyquist whose aliases land in the flat band.
-        for (double f : {newRate - 0.88 * newRate / 2, newRate - 0.2 * newRate / 2, newRate + 0.5 * newRate / 2,
-                         0.3, 0.5 - 0.01 * newRate}) {
+        for (double f : {newRate - 0.88 * newRate / 2, newRate - 0.2 * newRate / 2,
+                         newRate + 0.5 * newRate / 2, 0.3, 0.5 - 0.01 * newRate}) {
             const double rejectionDb = -20.0 * std::log10(OutputAmplitude(factor, f));
             EXPECT_GE(rejectionDb, 109.9) << "factor " << factor << ", tone at " << f;
         }
@@ -78,7 +79,8 @@ TEST(Decimator, OutputsOnEveryFactorthInputAndPassesOtherFactorsThrough) {
     auto bank = std::make_unique<DecimatorBank>();
     ResetBank(*bank);
     double y = 0.0;
-    for (int i = 1; i <= 64; ++i) EXPECT_EQ(DecimateBank(*bank, 1.0, &y, 8), i % 8 == 0 ? 1 : 0);
+    for (int i = 1; i <= 64; ++i)
+        EXPECT_EQ(DecimateBank(*bank, 1.0, &y, 8), i % 8 == 0 ? 1 : 0);
     for (int factor : {1, 3, 64, 0, -8}) {
         EXPECT_EQ(DecimateBank(*bank, 4.5, &y, factor), 1);
         EXPECT_EQ(y, 4.5);

@@ -72,7 +72,8 @@ TEST(Cfft, TransformMatchesDirectDftForEveryLength) {
 
 std::vector<double> SineOnBin(int n, int bin, double amplitude) {
     std::vector<double> x(n);
-    for (int i = 0; i < n; ++i) x[i] = amplitude * std::sin(2.0 * std::numbers::pi * bin * i / n);
+    for (int i = 0; i < n; ++i)
+        x[i] = amplitude * std::sin(2.0 * std::numbers::pi * bin * i / n);
     return x;
 }
 
@@ -102,15 +103,18 @@ TEST(Cfft, SilenceGivesZeroEverywhere) {
         auto fft = MakeFft(n, kWindowGauss);
         std::vector<double> zeros(n, 0.0), spectrum(n / 2, 7.0);
         fft->ComputeSpectrum(n, zeros.data(), spectrum.data());
-        for (int i = 2; i < n / 2; ++i) ASSERT_EQ(spectrum[i], 0.0) << "bin " << i;
-        for (int k = 1; k < n / 2; ++k) ASSERT_EQ(fft->m_logPower[k], 0.0) << "bin " << k;
+        for (int i = 2; i < n / 2; ++i)
+            ASSERT_EQ(spectrum[i], 0.0) << "bin " << i;
+        for (int k = 1; k < n / 2; ++k)
+            ASSERT_EQ(fft->m_logPower[k], 0.0) << "bin " << k;
     }
 }
 
 TEST(Cfft, ReferenceByLength) {
     const int lengths[] = {1024, 2048, 4096, 8192, 16384, 512, 0};
     const int references[] = {48, 50, 52, 54, 56, 56, 56};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(SpectrumReference(lengths[i]), references[i]);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(SpectrumReference(lengths[i]), references[i]);
     // b is log2 of the bin power of a full-scale 16-bit sine, rounded.
     for (int n = 1024; n <= kMaxFftLength; n *= 2) {
         EXPECT_EQ(SpectrumReference(n), std::lround(std::log2(std::pow(32767.0 * n / 2, 2))));
@@ -123,7 +127,8 @@ TEST(Cfft, WindowsHaveMeanOneAndTheirShape) {
         for (int windowType : {int{kWindowGauss}, int{kWindowBlackman}, kRectangular}) {
             fft->ComputeWindow(windowType, n);
             double sum = 0.0;
-            for (int i = 0; i < n; ++i) sum += fft->m_window[i];
+            for (int i = 0; i < n; ++i)
+                sum += fft->m_window[i];
             EXPECT_NEAR(sum / n, 1.0, 1e-12);
             EXPECT_DOUBLE_EQ(fft->m_window[0], fft->m_window[n - 1]);
         }
@@ -145,7 +150,8 @@ TEST(Cfft, RefusesALengthItWasNotSetUpFor) {
     auto fft = MakeFft(1024, kWindowGauss);
     std::vector<double> x = SineOnBin(2048, 100, 32767.0), spectrum(1024, -1.0);
     fft->ComputeSpectrum(2048, x.data(), spectrum.data());
-    for (double v : spectrum) ASSERT_EQ(v, -1.0);
+    for (double v : spectrum)
+        ASSERT_EQ(v, -1.0);
     fft->Setup(1000);  // not a power of two: nothing changes
     EXPECT_EQ(fft->Length(), 1024);
 }

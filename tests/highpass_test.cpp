@@ -16,7 +16,8 @@ double Magnitude(double f) {
     const std::complex<double> zInv = std::polar(1.0, -2.0 * std::numbers::pi * f);
     const std::complex<double> numerator = st.inputGain * std::pow(1.0 - zInv, 4);
     std::complex<double> denominator = 1.0;
-    for (int k = 0; k < 4; ++k) denominator -= st.feedback[k] * std::pow(zInv, 4 - k);
+    for (int k = 0; k < 4; ++k)
+        denominator -= st.feedback[k] * std::pow(zInv, 4 - k);
     return std::abs(numerator / denominator);
 }
 
@@ -32,7 +33,8 @@ TEST(HighPass, CoefficientsOfKnownDesigns) {
     for (const Case& c : cases) {
         DesignHighPass(c.family, 1000.0, 48000.0);
         EXPECT_NEAR(g_highPassState.inputGain, c.gain, 1e-9) << "family " << c.family;
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(g_highPassState.feedback[k], c.feedback[k], 1e-9) << k;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(g_highPassState.feedback[k], c.feedback[k], 1e-9) << k;
     }
 }
 
@@ -52,8 +54,10 @@ TEST(HighPass, EveryCutOffIs3dBDownAndUnityAtNyquist) {
 }
 
 TEST(HighPass, CutOffList) {
-    const int expected[] = {0, 50, 100, 150, 200, 300, 400, 500, 750, 1000, 1250, 1500, 2000, 3000, 4000, 5000};
-    for (int index = 0; index < kHighPassChoices; ++index) EXPECT_EQ(HighPassCutoffHz(index), expected[index]);
+    const int expected[] = {0,   50,   100,  150,  200,  300,  400,  500,
+                            750, 1000, 1250, 1500, 2000, 3000, 4000, 5000};
+    for (int index = 0; index < kHighPassChoices; ++index)
+        EXPECT_EQ(HighPassCutoffHz(index), expected[index]);
     EXPECT_EQ(HighPassCutoffHz(16), 0);
     EXPECT_EQ(HighPassCutoffHz(-1), 0);
 }
@@ -62,18 +66,21 @@ TEST(HighPass, ConstantDecaysAndNyquistPassesWithItsAmplitude) {
     for (int family : {kHighPassBessel, kHighPassButterworth}) {
         DesignHighPass(family, 50.0, 48000.0);
         double y = 0.0;
-        for (int i = 0; i < 48000; ++i) y = FilterHighPassSample(1000.0);
+        for (int i = 0; i < 48000; ++i)
+            y = FilterHighPassSample(1000.0);
         EXPECT_NEAR(y, 0.0, 1e-6);
 
         DesignHighPass(family, 5000.0, 44100.0);
-        for (int i = 0; i < 2000; ++i) y = FilterHighPassSample(i % 2 ? -250.0 : 250.0);
+        for (int i = 0; i < 2000; ++i)
+            y = FilterHighPassSample(i % 2 ? -250.0 : 250.0);
         EXPECT_NEAR(y, -250.0, 1e-9);
     }
 }
 
 TEST(HighPass, RedesignClearsHistoriesAndBadRequestsChangeNothing) {
     DesignHighPass(kHighPassButterworth, 200.0, 48000.0);
-    for (int i = 0; i < 10; ++i) FilterHighPassSample(i * 100.0);
+    for (int i = 0; i < 10; ++i)
+        FilterHighPassSample(i * 100.0);
     DesignHighPass(kHighPassButterworth, 200.0, 48000.0);  // the same choice again starts from rest
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(g_highPassState.inputHistory[k], 0.0);
@@ -83,7 +90,7 @@ TEST(HighPass, RedesignClearsHistoriesAndBadRequestsChangeNothing) {
     FilterHighPassSample(42.0);
     HighPassState before;
     std::memcpy(&before, &g_highPassState, sizeof before);
-    DesignHighPass(3, 1000.0, 48000.0);  // unknown family
+    DesignHighPass(3, 1000.0, 48000.0);                 // unknown family
     DesignHighPass(kHighPassBessel, 30000.0, 48000.0);  // above Nyquist
     DesignHighPass(kHighPassBessel, 1000.0, 0.0);
     const char* noBand[] = {"-Bu", "-o", "4", "-a", "0.02", nullptr};
@@ -104,7 +111,8 @@ TEST(HighPass, OptionLettersTakeTheirValuesInTurn) {
     DesignHighPass(kHighPassButterworth, 100.0, 48000.0);
     RunFilterDesigner(combined);
     EXPECT_NEAR(g_highPassState.inputGain, expected.inputGain, 1e-12);
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(g_highPassState.feedback[k], expected.feedback[k], 1e-12);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(g_highPassState.feedback[k], expected.feedback[k], 1e-12);
 }
 
 }  // namespace

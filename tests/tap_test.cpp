@@ -16,7 +16,7 @@
 namespace {
 
 class TapTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_fft = std::make_unique<Cfft>();
         m_wave = std::make_unique<CWave>(m_settings, *m_fft);
@@ -31,7 +31,8 @@ protected:
     // A block of frames frames of one repeated frame.
     static std::vector<uint8_t> Repeat(const std::vector<uint8_t>& frame, int frames) {
         std::vector<uint8_t> block;
-        for (int i = 0; i < frames; ++i) block.insert(block.end(), frame.begin(), frame.end());
+        for (int i = 0; i < frames; ++i)
+            block.insert(block.end(), frame.begin(), frame.end());
         return block;
     }
 
@@ -153,8 +154,8 @@ TEST_F(TapTest, DcPassesEveryRingWithUnityGain) {
         const std::atomic<int32_t>* pos;
     };
     const Case cases[] = {
-        {0, 2, m_fft->m_ringFull, &m_fft->m_ringPosFull},   {0, 8, m_fft->m_ringFull, &m_fft->m_ringPosFull},
-        {1, 1, m_fft->m_ringDiv4, &m_fft->m_ringPosDiv4},   {1, 1, m_fft->m_ringDiv16, &m_fft->m_ringPosDiv16},
+        {0, 2, m_fft->m_ringFull, &m_fft->m_ringPosFull}, {0, 8, m_fft->m_ringFull, &m_fft->m_ringPosFull},
+        {1, 1, m_fft->m_ringDiv4, &m_fft->m_ringPosDiv4}, {1, 1, m_fft->m_ringDiv16, &m_fft->m_ringPosDiv16},
         {1, 1, m_fft->m_ringFull, &m_fft->m_ringPosFull},
     };
     for (const Case& c : cases) {
@@ -162,9 +163,11 @@ TEST_F(TapTest, DcPassesEveryRingWithUnityGain) {
         m_wave->ResetDecimators();
         m_settings.m_logFreqScale = c.logScale;
         m_settings.m_downSampling = c.downSampling;
-        for (int i = 0; i < 400; ++i) Feed(block);  // fills the delay lines of the divide-by-16 cascade
+        for (int i = 0; i < 400; ++i)
+            Feed(block);  // fills the delay lines of the divide-by-16 cascade
         const int newest = (c.pos->load() + 65535) & 65535;
-        EXPECT_NEAR(c.ring[newest], 12345.0, 12345.0 * 1e-6) << "log " << c.logScale << ", D " << c.downSampling;
+        EXPECT_NEAR(c.ring[newest], 12345.0, 12345.0 * 1e-6)
+            << "log " << c.logScale << ", D " << c.downSampling;
     }
 }
 
@@ -173,7 +176,8 @@ TEST_F(TapTest, HighPassStepRemovesDcOnlyWhenSelected) {
     const std::vector<uint8_t> block = Repeat({0x39, 0x30}, 64);
     DesignHighPass(kHighPassButterworth, 1000.0, 48000.0);
     m_settings.m_highPassSel = 9;
-    for (int i = 0; i < 100; ++i) Feed(block);
+    for (int i = 0; i < 100; ++i)
+        Feed(block);
     EXPECT_NEAR(m_fft->m_ringFull[PosFull() - 1], 0.0, 1e-6);
 
     m_settings.m_highPassSel = 0;
@@ -202,7 +206,8 @@ TEST_F(TapTest, ResetsFromAnotherThreadKeepPositionsValid) {
     const std::vector<uint8_t> block(384, 0x11);
     std::atomic<bool> stop{false};
     std::thread writer([&] {
-        for (int i = 0; i < 20000 && !stop; ++i) Feed(block);
+        for (int i = 0; i < 20000 && !stop; ++i)
+            Feed(block);
     });
     for (int i = 0; i < 200; ++i) {
         m_fft->ClearHistory();

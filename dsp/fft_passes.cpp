@@ -1,0 +1,227 @@
+#include "dsp/fft_passes.h"
+
+#include <cstring>
+
+// The combining passes are cloned for AVX2 where the processor has it; the default build stays
+// portable to any x86-64.
+#define VARNEL_HOT_KERNEL __attribute__((target_clones("avx2", "default")))
+
+// In tiles of 8 x 8: with n = 2^L, index i = a 2^(L-3) + 8 m + c (a, c < 8) reverses to
+// rev3(c) 2^(L-3) + rev(m) 8 + rev3(a). For one m the tile reads eight runs of eight consecutive inputs
+// and writes eight runs of eight consecutive outputs, so every access uses whole cache lines.
+void BitReverseCopy(const double* __restrict x, const int32_t* __restrict bitRev, int n,
+                    double* __restrict y) {
+    if (n < 64) {
+        for (int k = 0; k < n; ++k)
+            y[k] = x[bitRev[k]];
+        return;
+    }
+    static constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int stride = n / 8;
+    for (int m = 0; m < stride / 8; ++m) {
+        // The rows lie n/8 apart, a power of two that maps them all to one cache set: gather the tile
+        // first, then write it, so the eight input lines and the eight output lines do not evict
+        // each other.
+        double tile[8][8];
+        for (int a = 0; a < 8; ++a)
+            std::memcpy(tile[kRev3[a]], x + a * stride + 8 * m, sizeof tile[0]);
+        const int revM8 = bitRev[8 * m];  // rev(m) * 8
+        for (int c = 0; c < 8; ++c) {
+            double* out = y + kRev3[c] * stride + revM8;
+            for (int ra = 0; ra < 8; ++ra)
+                out[ra] = tile[ra][c];
+        }
+    }
+}
+
+void FirstPass(const double* __restrict ordered, const double* __restrict windowRev, int begin, int end,
+               double* __restrict out) {
+    for (int g = begin; g < end; g += 4) {
+        const double c0 = windowRev[g] * ordered[g], c1 = windowRev[g + 1] * ordered[g + 1];
+        const double c2 = windowRev[g + 2] * ordered[g + 2], c3 = windowRev[g + 3] * ordered[g + 3];
+        const double s01 = c0 + c1, s23 = c2 + c3;
+        out[g] = s01 + s23;
+        out[g + 1] = c0 - c1;
+        out[g + 2] = s01 - s23;
+        out[g + 3] = c2 - c3;
+    }
+}
+
+namespace {
+
+// Four doubles as one value: AVX2 registers in the AVX2 clone, pairs of SSE2 registers otherwise.
+typedef double Vec __attribute__((vector_size(32)));
+typedef long long VecIndex __attribute__((vector_size(32)));
+
+// These helpers are always inlined into the kernels, so their vector arguments never cross a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+inline Vec Load(const double* p) {
+    Vec v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store(double* p, Vec v) {
+    std::memcpy(p, &v, sizeof v);
+}
+inline Vec Reverse(Vec v) {
+    return __builtin_shuffle(v, VecIndex{3, 2, 1, 0});
+}
+// Lanes l = 0..3 hold p[-l]: a run read downwards from p.
+inline Vec LoadDown(const double* p) {
+    return Reverse(Load(p - 3));
+}
+inline void StoreDown(double* p, Vec v) {
+    Store(p - 3, Reverse(v));
+}
+
+// The butterfly of one pass at index j of a pair A, B of packed blocks of size d (h = d/2): the four
+// outputs at j, d - j, d + j and 2d - j. T is a double or a Vec of four consecutive j.
+template <typename T>
+struct Quad {
+    T atJ, atDMinusJ, atDPlusJ, at2DMinusJ;
+};
+
+template <typename T>
+inline Quad<T> Butterfly(T aJ, T aHPlusJ, T bJ, T bHPlusJ, T c, T s) {
+    const T g = c * bJ - s * bHPlusJ;
+    const T hh = s * bJ + c * bHPlusJ;
+    return {aJ + g, aJ - g, hh + aHPlusJ, hh - aHPlusJ};
+}
+
+}  // namespace
+
+VARNEL_HOT_KERNEL void CombinePass(const double* __restrict in, int n, int d, double* __restrict out,
+                                   const double* __restrict cosines, const double* __restrict sinesEnd) {
+    const int h = d / 2;
+    for (int base = 0; base < n; base += 2 * d) {
+        const double* __restrict a = in + base;
+        const double* __restrict b = in + base + d;
+        double* __restrict o = out + base;
+        o[0] = a[0] + b[0];
+        o[d] = a[0] - b[0];
+        o[h] = a[h];
+        o[d + h] = b[h];
+        for (int j = 1; j < h; ++j) {
+            const Quad<double> q = Butterfly(a[j], a[h + j], b[j], b[h + j], cosines[j], sinesEnd[-j]);
+            o[j] = q.atJ;
+            o[d - j] = q.atDMinusJ;
+            o[d + j] = q.atDPlusJ;
+            o[2 * d - j] = q.at2DMinusJ;
+        }
+    }
+}
+
+namespace {
+
+// Loads and stores of one double or of four consecutive ones; "Down" reads or writes p[-l] in lane l.
+template <typename T>
+T LoadUp(const double* p);
+template <>
+inline double LoadUp<double>(const double* p) {
+    return *p;
+}
+template <>
+inline Vec LoadUp<Vec>(const double* p) {
+    return Load(p);
+}
+template <typename T>
+T LoadDownAs(const double* p);
+template <>
+inline double LoadDownAs<double>(const double* p) {
+    return *p;
+}
+template <>
+inline Vec LoadDownAs<Vec>(const double* p) {
+    return LoadDown(p);
+}
+inline void StoreUp(double* p, double v) {
+    *p = v;
+}
+inline void StoreUp(double* p, Vec v) {
+    Store(p, v);
+}
+inline void StoreDownAs(double* p, double v) {
+    *p = v;
+}
+inline void StoreDownAs(double* p, Vec v) {
+    StoreDown(p, v);
+}
+
+// Both passes at index j (lanes j, j+1, ... when T is a Vec) of the run of 4d values at p0, into r.
+template <typename T>
+inline void TwoPassStep(const double* __restrict p0, double* __restrict r, int d, int j,
+                        const double* __restrict cosines1, const double* __restrict sinesEnd1,
+                        const double* __restrict cosines2, const double* __restrict sinesEnd2) {
+    const int h = d / 2;
+    const double* __restrict p1 = p0 + d;
+    const double* __restrict p2 = p0 + 2 * d;
+    const double* __restrict p3 = p0 + 3 * d;
+    const T c1 = LoadUp<T>(cosines1 + j), s1 = LoadDownAs<T>(sinesEnd1 - j);
+    // First pass: Q0 (from P0, P1) and Q1 (from P2, P3) at j, d - j, d + j and 2d - j.
+    const Quad<T> a =
+        Butterfly(LoadUp<T>(p0 + j), LoadUp<T>(p0 + h + j), LoadUp<T>(p1 + j), LoadUp<T>(p1 + h + j), c1, s1);
+    const Quad<T> b =
+        Butterfly(LoadUp<T>(p2 + j), LoadUp<T>(p2 + h + j), LoadUp<T>(p3 + j), LoadUp<T>(p3 + h + j), c1, s1);
+    // Second pass at k = j: Q[k] and Q[d + k] are the first pass's outputs at j and d + j.
+    const Quad<T> lo = Butterfly(a.atJ, a.atDPlusJ, b.atJ, b.atDPlusJ, LoadUp<T>(cosines2 + j),
+                                 LoadDownAs<T>(sinesEnd2 - j));
+    StoreUp(r + j, lo.atJ);
+    StoreDownAs(r + 2 * d - j, lo.atDMinusJ);
+    StoreUp(r + 2 * d + j, lo.atDPlusJ);
+    StoreDownAs(r + 4 * d - j, lo.at2DMinusJ);
+    // Second pass at k = d - j (running downwards across lanes): the outputs at d - j and 2d - j.
+    const Quad<T> hi = Butterfly(a.atDMinusJ, a.at2DMinusJ, b.atDMinusJ, b.at2DMinusJ,
+                                 LoadDownAs<T>(cosines2 + d - j), LoadUp<T>(sinesEnd2 + j - d));
+    StoreDownAs(r + d - j, hi.atJ);
+    StoreUp(r + d + j, hi.atDMinusJ);
+    StoreDownAs(r + 3 * d - j, hi.atDPlusJ);
+    StoreUp(r + 3 * d + j, hi.at2DMinusJ);
+}
+
+}  // namespace
+
+// In each run of 4d values, the first pass makes Q0 from blocks P0, P1 and Q1 from P2, P3 (size 2d);
+// the second makes R (size 4d) from Q0, Q1. The second pass at index k reads Q[k] and Q[d + k]; for
+// k = j and k = d - j these are exactly the four outputs of the first pass at index j, so one loop over
+// j = 1 .. d/2-1 carries both, and k = 0, d/2 and d come from the first pass's fixed positions.
+VARNEL_HOT_KERNEL void CombineTwoPasses(const double* __restrict in, int n, int d, double* __restrict out,
+                                        const double* __restrict cosines1, const double* __restrict sinesEnd1,
+                                        const double* __restrict cosines2,
+                                        const double* __restrict sinesEnd2) {
+    const int h = d / 2;
+    for (int base = 0; base < n; base += 4 * d) {
+        const double* __restrict p0 = in + base;
+        const double* __restrict p1 = p0 + d;
+        const double* __restrict p2 = p0 + 2 * d;
+        const double* __restrict p3 = p0 + 3 * d;
+        double* __restrict r = out + base;
+
+        // First pass, fixed positions: Q[0], Q[d], Q[h], Q[d + h].
+        const double q00 = p0[0] + p1[0], q0d = p0[0] - p1[0], q0h = p0[h], q0dh = p1[h];
+        const double q10 = p2[0] + p3[0], q1d = p2[0] - p3[0], q1h = p2[h], q1dh = p3[h];
+        // Second pass, k = 0 and k = d (its fixed positions), then k = h.
+        r[0] = q00 + q10;
+        r[2 * d] = q00 - q10;
+        r[d] = q0d;
+        r[3 * d] = q1d;
+        const Quad<double> mid = Butterfly(q0h, q0dh, q1h, q1dh, cosines2[h], sinesEnd2[-h]);
+        r[h] = mid.atJ;
+        r[2 * d - h] = mid.atDMinusJ;
+        r[2 * d + h] = mid.atDPlusJ;
+        r[4 * d - h] = mid.at2DMinusJ;
+
+        // Four j at a time. The last step starts at d/2 - 4, so it may repeat a j or a few, which is
+        // harmless as the pass writes a buffer it does not read. Blocks too small for a step of four
+        // go one j at a time.
+        if (h >= 8) {
+            for (int j = 1;; j += 4) {
+                j = j < h - 4 ? j : h - 4;
+                TwoPassStep<Vec>(p0, r, d, j, cosines1, sinesEnd1, cosines2, sinesEnd2);
+                if (j == h - 4) break;
+            }
+        } else {
+            for (int j = 1; j < h; ++j)
+                TwoPassStep<double>(p0, r, d, j, cosines1, sinesEnd1, cosines2, sinesEnd2);
+        }
+    }
+}
