@@ -123,6 +123,7 @@ void Cfft::ClearHistory() {
 // buffers. Passes go two at a time where they can. They alternate between the two work buffers,
 // starting on the one that makes the last pass land in m_work0.
 void Cfft::Transform(const double* in, int n) {
+    if (n != Length()) return;  // the tables are for another length
     constexpr int kChunk = 1024;
     const int chunk = n < kChunk ? n : kChunk;
     double* const buffers[2] = {m_work0, m_work1};
