@@ -5,11 +5,6 @@
 #include "dsp/highpass.h"
 #include "dsp/pcm_decode.h"
 
-CWave::CWave(const AnalysisSettings& settings, Cfft& fft) : m_settings(settings), m_fft(fft) {
-    for (DecimatorBank& bank : m_decimBank)
-        ResetBank(bank);
-}
-
 namespace {
 
 template <int Bits>

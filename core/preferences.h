@@ -12,7 +12,7 @@ class SettingsMedium;
 inline constexpr int kPathBytes = 260;  // destination size of ReadString
 
 class CPreferences {
-public:
+  public:
     CPreferences();
     virtual ~CPreferences();
     CPreferences(const CPreferences&) = delete;
@@ -39,9 +39,9 @@ public:
     // Where the file lies (empty while closed).
     std::string FilePath() const;
 
-    void* m_hRootKey = nullptr;              // non-null once the organisation's folder exists
-    SettingsMedium* m_hPrefKey = nullptr;    // the open store, null when none
+    void* m_hRootKey = nullptr;            // non-null once the organisation's folder exists
+    SettingsMedium* m_hPrefKey = nullptr;  // the open store, null when none
 
-private:
+  private:
     std::unique_ptr<SettingsMedium> m_medium;
 };

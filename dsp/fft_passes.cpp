@@ -4,8 +4,9 @@
 
 // The combining passes are cloned for AVX2 where the processor has it; the default build stays
 // portable to any x86-64. ThreadSanitizer instruments the clone resolver, which the loader runs before
-// the sanitizer's runtime is up, so that build has one plain version.
-#if defined(__SANITIZE_THREAD__)
+// the sanitizer's runtime is up, and clang 14 does not resolve clones called from another file, so
+// those builds have one plain version.
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define VARNEL_HOT_KERNEL
 #else
 #define VARNEL_HOT_KERNEL __attribute__((target_clones("avx2", "default")))
@@ -56,7 +57,6 @@ namespace {
 
 // Four doubles as one value: AVX2 registers in the AVX2 clone, pairs of SSE2 registers otherwise.
 typedef double Vec __attribute__((vector_size(32)));
-typedef long long VecIndex __attribute__((vector_size(32)));
 
 // These helpers are always inlined into the kernels, so their vector arguments never cross a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -69,7 +69,7 @@ inline void Store(double* p, Vec v) {
     std::memcpy(p, &v, sizeof v);
 }
 inline Vec Reverse(Vec v) {
-    return __builtin_shuffle(v, VecIndex{3, 2, 1, 0});
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
 }
 // Lanes l = 0..3 hold p[-l]: a run read downwards from p.
 inline Vec LoadDown(const double* p) {

@@ -14,6 +14,13 @@ case "${SANITIZE:-}" in
   *) echo "SANITIZE must be empty, address or thread" >&2; exit 2 ;;
 esac
 
+# A short fuzzing run of the WAV reader first (clang, libFuzzer, ASan and UBSan).
+if [ -z "${SANITIZE:-}" ]; then
+  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVARNEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build-fuzz -j 2 --target wav_reader_fuzz wav_fuzz_seeds
+  ctest --test-dir build-fuzz --output-on-failure
+fi
+
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j 2
 ctest --test-dir "$build" --output-on-failure -j 2

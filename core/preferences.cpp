@@ -1,0 +1,91 @@
+#include "core/preferences.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "audio/path_text.h"
+#include "platform/settings_medium.h"
+
+namespace {
+
+constexpr char kOrganisation[] = "Malvo";
+constexpr char kApplication[] = "Varnel";
+constexpr char kGroup[] = "Preferences";
+constexpr size_t kMaxStoredText = 127;  // a longer text counts as missing
+
+// A stored integer is taken when its whole text is one 32-bit decimal number.
+bool ParseInt32(const std::string& text, int32_t* value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, *value);
+    return error == std::errc() && stop == end && !text.empty();
+}
+
+// The stored text is kept when its leading printable run holds something other than blanks.
+bool HasPrintableContent(const char* text) {
+    const int printable = PrintableLength(text);
+    for (int i = 0; i < printable; ++i) {
+        if (text[i] != ' ') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CPreferences::CPreferences() = default;
+CPreferences::~CPreferences() = default;
+
+bool CPreferences::Open(const std::string& configDir) {
+    Close();
+    bool folderExists = false;
+    std::unique_ptr<SettingsMedium> medium =
+        SettingsMedium::Open(configDir, kOrganisation, kApplication, kGroup, &folderExists);
+    if (!folderExists || medium == nullptr || !medium->IsWritable()) return false;
+    m_medium = std::move(medium);
+    m_hRootKey = m_medium.get();
+    m_hPrefKey = m_medium.get();
+    return true;
+}
+
+void CPreferences::Close() {
+    m_hRootKey = nullptr;
+    m_hPrefKey = nullptr;
+    m_medium.reset();
+}
+
+std::string CPreferences::FilePath() const {
+    return m_medium ? m_medium->FilePath() : std::string();
+}
+
+int32_t CPreferences::ReadInt(const char* name, int32_t defaultValue) {
+    if (m_hPrefKey == nullptr) return 0;
+    int32_t value = 0;
+    const std::optional<std::string> stored = m_hPrefKey->Read(name);
+    if (stored && ParseInt32(*stored, &value)) return value;
+    WriteInt(name, defaultValue);
+    return defaultValue;
+}
+
+void CPreferences::ReadString(const char* name, char* dest, const char* defaultValue) {
+    if (m_hPrefKey == nullptr) return;
+    const std::optional<std::string> stored = m_hPrefKey->Read(name);
+    if (stored && stored->size() <= kMaxStoredText && HasPrintableContent(stored->c_str())) {
+        std::memcpy(dest, stored->c_str(), stored->size() + 1);
+        return;
+    }
+    std::strncpy(dest, defaultValue, kPathBytes - 1);
+    dest[kPathBytes - 1] = '\0';
+    WriteString(name, dest);
+}
+
+void CPreferences::WriteInt(const char* name, int32_t value) {
+    if (m_hPrefKey == nullptr) return;
+    m_hPrefKey->Write(name, std::to_string(value));
+}
+
+// Only the printable start of the text is stored.
+void CPreferences::WriteString(const char* name, const char* text) {
+    if (m_hPrefKey == nullptr) return;
+    m_hPrefKey->Write(name, std::string(text, static_cast<size_t>(PrintableLength(text))));
+}
