@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
+  libasound2-dev
   qt6-base-dev
+  fonts-liberation            # "Courier New" resolves to Liberation Mono
   libfftw3-dev                # the comparison benchmark only
   clang libclang-rt-14-dev     # the fuzzing run (libFuzzer)
 )

@@ -1,0 +1,125 @@
+// Playback on an ALSA PCM: each queued block is copied into the PCM's buffer as room appears, and is
+// done once all of it is there.
+#include <cerrno>
+
+#include "platform/alsa_backends.h"
+#include "platform/alsa_pcm.h"
+
+namespace {
+
+// How long the device thread sleeps at most, whatever the PCM reports.
+constexpr int64_t kPollLimitNs = 100'000'000;
+
+class AlsaOutput final : public AudioBackend {
+  public:
+    AlsaOutput(snd_pcm_t* pcm, const AlsaBuffering& buffering, uint32_t frameBytes)
+        : m_pcm(pcm), m_canPause(buffering.m_canPause), m_frameBytes(frameBytes) {}
+    ~AlsaOutput() override {
+        if (m_pcm != nullptr) snd_pcm_close(m_pcm);
+    }
+    bool Init() { return m_poll.Init(m_pcm); }
+
+    void Service(AudioStream& stream) override {
+        if (m_paused) return;
+        if (m_gone) return Fail(stream);
+        bool wrote = false;
+        while (WaveHeader* header = stream.Front()) {
+            const uint32_t frames = (header->m_bufferLength - m_offset) / m_frameBytes;
+            if (frames == 0) {
+                m_offset = 0;
+                stream.CompleteFront(0);
+                continue;
+            }
+            const snd_pcm_sframes_t written = snd_pcm_writei(m_pcm, header->m_data + m_offset, frames);
+            if (written == -EAGAIN || written == 0) break;  // the buffer is full
+            if (written < 0) {
+                if (written == -EPIPE) stream.CountXrun();
+                if (RecoverAlsaPcm(m_pcm, static_cast<int>(written)) < 0) return Fail(stream);
+                continue;
+            }
+            wrote = true;
+            m_offset += static_cast<uint32_t>(written) * m_frameBytes;
+            if (header->m_bufferLength - m_offset < m_frameBytes) {
+                m_offset = 0;
+                stream.CompleteFront(0);
+            }
+        }
+        // The queue ran dry before the buffer filled up: play what there is.
+        if (wrote && stream.Front() == nullptr && snd_pcm_state(m_pcm) == SND_PCM_STATE_PREPARED)
+            snd_pcm_start(m_pcm);
+    }
+
+    void Wait(AudioStream& stream, const AudioWake& wake) override {
+        const bool watch = !m_paused && stream.Front() != nullptr;
+        const unsigned short events = m_poll.Wait(m_pcm, watch, wake.Fd(), SteadyNowNs() + kPollLimitNs);
+        if ((events & (POLLERR | POLLNVAL)) && AlsaPcmGone(m_pcm)) m_gone = true;
+    }
+
+    AudioResult Reset(AudioStream&) override {
+        Discard();
+        m_paused = m_devicePaused = false;
+        return kAudioOk;
+    }
+
+    AudioResult Pause(AudioStream&) override {
+        if (m_paused) return kAudioOk;
+        m_paused = true;
+        if (snd_pcm_state(m_pcm) != SND_PCM_STATE_RUNNING) return kAudioOk;
+        if (m_canPause && snd_pcm_pause(m_pcm, 1) == 0)
+            m_devicePaused = true;
+        else
+            Discard();  // no pause in this device: what it holds is lost, the queue waits
+        return kAudioOk;
+    }
+
+    AudioResult Restart(AudioStream&) override {
+        if (m_devicePaused && snd_pcm_pause(m_pcm, 0) < 0) Discard();
+        m_paused = m_devicePaused = false;
+        return kAudioOk;
+    }
+
+    void Close(AudioStream&) override {
+        snd_pcm_drop(m_pcm);
+        snd_pcm_close(m_pcm);
+        m_pcm = nullptr;
+    }
+
+  private:
+    // Drops what the PCM holds and makes it ready for new frames.
+    void Discard() {
+        snd_pcm_drop(m_pcm);
+        snd_pcm_prepare(m_pcm);
+        m_offset = 0;
+    }
+
+    void Fail(AudioStream& stream) {
+        m_offset = 0;
+        stream.Fail();
+    }
+
+    snd_pcm_t* m_pcm;
+    AlsaPoll m_poll;
+    const bool m_canPause;
+    const uint32_t m_frameBytes;
+    uint32_t m_offset = 0;  // bytes of the front header already in the PCM's buffer
+    bool m_paused = false;
+    bool m_devicePaused = false;  // paused in the PCM itself (else it was dropped)
+    bool m_gone = false;
+};
+
+}  // namespace
+
+AudioResult OpenAlsaOutput(const std::string& pcmName, bool allowResampling, const WaveFormat& format,
+                           std::unique_ptr<AudioBackend>* backend) {
+    snd_pcm_t* pcm = nullptr;
+    if (AudioResult r = OpenAlsaPcm(pcmName, AudioDirection::kOutput, &pcm)) return r;
+    AlsaBuffering buffering;
+    if (AudioResult r = ConfigureAlsaPcm(pcm, format, allowResampling, &buffering)) {
+        snd_pcm_close(pcm);
+        return r;
+    }
+    auto output = std::make_unique<AlsaOutput>(pcm, buffering, format.m_blockAlign);
+    if (!output->Init()) return kAudioError;
+    *backend = std::move(output);
+    return kAudioOk;
+}

@@ -1,0 +1,48 @@
+#include "platform/audio_wake.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+AudioWake::AudioWake() : m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+AudioWake::~AudioWake() {
+    if (m_fd >= 0) close(m_fd);
+}
+
+void AudioWake::Signal() const {
+    const uint64_t one = 1;
+    // A full counter (never in practice) still leaves the descriptor readable, so a failed write
+    // loses nothing.
+    [[maybe_unused]] ssize_t n = write(m_fd, &one, sizeof one);
+}
+
+void AudioWake::Drain() const {
+    uint64_t count;
+    [[maybe_unused]] ssize_t n = read(m_fd, &count, sizeof count);
+}
+
+int64_t SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int WaitForEvents(pollfd* fds, int count, int64_t deadlineNs) {
+    for (;;) {
+        timespec timeout{};
+        timespec* limit = nullptr;
+        if (deadlineNs >= 0) {
+            const int64_t left = deadlineNs - SteadyNowNs();
+            if (left <= 0) return 0;
+            timeout.tv_sec = static_cast<time_t>(left / 1000000000);
+            timeout.tv_nsec = static_cast<long>(left % 1000000000);
+            limit = &timeout;
+        }
+        const int ready = ppoll(fds, static_cast<nfds_t>(count), limit, nullptr);
+        if (ready >= 0 || errno != EINTR) return ready < 0 ? 0 : ready;
+    }
+}

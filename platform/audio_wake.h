@@ -1,0 +1,31 @@
+#pragma once
+// Waking a device thread: an event counter (eventfd) that any thread signals and the device thread
+// polls together with the device's own descriptors.
+#include <poll.h>
+
+#include <cstdint>
+
+class AudioWake {
+  public:
+    AudioWake();
+    ~AudioWake();
+    AudioWake(const AudioWake&) = delete;
+    AudioWake& operator=(const AudioWake&) = delete;
+
+    bool Valid() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
+    // Any thread; never blocks.
+    void Signal() const;
+    // The waiting thread: forget the signals seen so far.
+    void Drain() const;
+
+  private:
+    int m_fd;
+};
+
+// The steady clock in nanoseconds, the time base of every device deadline.
+int64_t SteadyNowNs();
+
+// Waits until one of fds is ready or the steady clock reaches deadlineNs (a negative deadline waits
+// without a time limit). Returns the number of ready descriptors, 0 at the deadline.
+int WaitForEvents(pollfd* fds, int count, int64_t deadlineNs);

@@ -1,0 +1,17 @@
+#pragma once
+// Set-up of the threads that move audio: best-effort real-time scheduling, flush-to-zero and
+// denormals-are-zero, and a thread name for debuggers and `top`.
+
+// Asks for a real-time scheduling class for the calling thread; returns false, leaving the thread
+// as it was, when the system refuses (no privilege, no real-time budget).
+bool RequestRealtimePriority();
+
+// Sets flush-to-zero and denormals-are-zero for the calling thread, so decaying filter states do not
+// fall into denormal numbers (which multiply the cost of every operation on them).
+void EnableFlushToZero();
+
+// True when flush-to-zero is set for the calling thread (false on processors without the mode).
+bool FlushToZeroEnabled();
+
+// The three above for an audio thread; name is cut to 15 characters. Called on the thread itself.
+void SetUpAudioThread(const char* name);

@@ -1,0 +1,139 @@
+// The ALSA backend's real alsa-lib paths without hardware: ALSA's file plugin, defined in a test-only
+// configuration, writes what the output plays to a file and feeds the input from another.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "audio_test_util.h"
+#include "platform/virtual_devices.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AlsaFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("varnel_alsa_" + std::to_string(getpid()));
+        fs::create_directories(m_dir);
+        const fs::path config = fs::path(__FILE__).parent_path() / "alsa_test.conf";
+        ASSERT_TRUE(fs::exists(config)) << config;
+        setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+        setenv("VARNEL_TEST_PCM_OUT", OutFile().c_str(), 1);
+        setenv("VARNEL_TEST_PCM_IN", InFile().c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    fs::path OutFile() const { return m_dir / "played.raw"; }
+    fs::path InFile() const { return m_dir / "captured.raw"; }
+
+    static std::vector<uint8_t> ReadFile(const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(AlsaFileTest, TheOutputWritesExactlyTheQueuedBytes) {
+    const int32_t id = AddAlsaPcmDevice(AudioDirection::kOutput, "varnel_test_out");
+    ASSERT_GE(id, 0);
+    AudioDeviceCaps caps;
+    ASSERT_EQ(AudioOutDeviceCaps(static_cast<uint32_t>(id), &caps), kAudioOk);
+    EXPECT_STREQ(caps.m_name, "varnel_test_out");
+    EXPECT_NE(caps.m_formats & kFormat48k16, 0u);
+    ASSERT_EQ(AudioOutDeviceCaps(static_cast<uint32_t>(id) + 1, &caps), kAudioOk);
+    EXPECT_STREQ(caps.m_name, kVirtualOutputName) << "the virtual output is no longer last";
+
+    const WaveFormat formats[] = {MakePcmFormat(2, 48000, 16), MakePcmFormat(1, 44100, 24),
+                                  MakePcmFormat(2, 96000, 24)};
+    for (const WaveFormat& format : formats) {
+        SCOPED_TRACE(testing::Message() << format.m_channels << " x " << format.m_bitsPerSample << " bits at "
+                                        << format.m_samplesPerSec);
+        CallbackLog log;
+        AudioOut* out = nullptr;
+        ASSERT_EQ(AudioOut::Open(&out, static_cast<uint32_t>(id), format, &LogOut,
+                                 reinterpret_cast<uintptr_t>(&log)),
+                  kAudioOk);
+        // 40 blocks of 64 frames, then one of 40 frames.
+        HeaderSet headers(41, 64u * format.m_blockAlign);
+        headers[40].m_bufferLength = 40u * format.m_blockAlign;
+        std::vector<uint8_t>& bytes = headers.Memory();
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+        for (size_t i = 0; i < headers.size(); ++i) {
+            ASSERT_EQ(out->Prepare(&headers[i]), kAudioOk);
+            ASSERT_EQ(out->Write(&headers[i]), kAudioOk);
+        }
+        ASSERT_TRUE(log.WaitFor(AudioMessage::kDone, headers.size()));
+        ASSERT_EQ(out->Close(), kAudioOk);
+
+        const std::vector<uint8_t> written = ReadFile(OutFile());
+        const size_t expected = 40u * 64 * format.m_blockAlign + 40u * format.m_blockAlign;
+        ASSERT_EQ(written.size(), expected);
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), bytes.begin()));
+    }
+}
+
+TEST_F(AlsaFileTest, TheInputDeliversTheFileInBlocksOfSixtyFourFrames) {
+    // 1000 frames of 2 x 16 bits: 15 whole blocks and 40 frames.
+    std::vector<uint8_t> source(1000 * 4);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>(i * 13 + i / 256);
+    std::ofstream(InFile(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(source.data()), static_cast<std::streamsize>(source.size()));
+
+    const int32_t id = AddAlsaPcmDevice(AudioDirection::kInput, "varnel_test_in");
+    ASSERT_GE(id, 0);
+    CallbackLog log;
+    AudioIn* in = nullptr;
+    ASSERT_EQ(AudioIn::Open(&in, static_cast<uint32_t>(id), MakePcmFormat(2, 48000, 16), &LogIn,
+                            reinterpret_cast<uintptr_t>(&log)),
+              kAudioOk);
+    HeaderSet headers(20, 64 * 4);
+    for (size_t i = 0; i < headers.size(); ++i) {
+        ASSERT_EQ(in->Prepare(&headers[i]), kAudioOk);
+        ASSERT_EQ(in->AddBuffer(&headers[i]), kAudioOk);
+    }
+    ASSERT_EQ(in->Start(), kAudioOk);
+    ASSERT_TRUE(log.WaitFor(AudioMessage::kData, headers.size()));
+    ASSERT_EQ(in->Stop(), kAudioOk);
+    ASSERT_EQ(in->Close(), kAudioOk);
+
+    size_t block = 0;
+    for (const CallbackLog::Entry& e : log.Entries()) {
+        if (e.m_message != AudioMessage::kData) continue;
+        EXPECT_EQ(e.m_header, &headers[block]);
+        EXPECT_EQ(e.m_bytes, 256u);
+        ++block;
+    }
+    // Past the end of the file the frames are undefined; the file's own bytes come first, in order.
+    const std::vector<uint8_t> captured = log.Captured();
+    ASSERT_GE(captured.size(), source.size());
+    EXPECT_TRUE(std::equal(source.begin(), source.end(), captured.begin()));
+}
+
+TEST_F(AlsaFileTest, WithoutASystemDefaultTheMapperPlaysOnTheVirtualOutput) {
+    // The test configuration defines no "default" PCM, like a machine without sound.
+    AudioOut* mapper = nullptr;
+    ASSERT_EQ(AudioOut::Open(&mapper, kAudioMapper, MakePcmFormat(2, 48000, 16), nullptr, 0), kAudioOk);
+    AudioOut* second = nullptr;
+    EXPECT_EQ(AudioOut::Open(&second, VirtualOutputId(), MakePcmFormat(2, 48000, 16), nullptr, 0),
+              kAudioAllocated);
+    EXPECT_EQ(mapper->Close(), kAudioOk);
+}
+
+TEST_F(AlsaFileTest, AnUnknownPcmIsNotListed) {
+    EXPECT_EQ(AddAlsaPcmDevice(AudioDirection::kOutput, "varnel_no_such_pcm"), -1);
+}
+
+}  // namespace
