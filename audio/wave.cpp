@@ -8,15 +8,18 @@ CWave::CWave(const AnalysisSettings& settings, Cfft& fft) : m_settings(settings)
         ResetBank(bank);
 }
 
-// Streams stop first (the streaming code's own tear-down), then the file is released and the recording
-// finished.
+// Threads first, then the devices, the file and the recording.
 CWave::~CWave() {
     StopStreaming();
     m_closeSettleMs = 0;  // nothing is left to read the file
     CloseWavFile();
     FinishWavFile();
+    CloseInput();
 }
 
 void CWave::StopStreaming() {
+    StopInputThread();
+    StopOutputThread();
+    CloseOutput();
     m_streaming = 0;
 }

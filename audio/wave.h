@@ -3,14 +3,21 @@
 // (mapped read-only, read straight from memory), the recording being written, the output and input
 // streams, and the analysis tap, which decodes each PCM block, reduces it to the analysed channel, runs
 // the optional high-pass step, decimates and appends the result to the sample-history rings.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "audio/path_text.h"
 #include "dsp/analysis_settings.h"
 #include "dsp/decimator.h"
 #include "dsp/fft.h"
+#include "gen/wavgen.h"
+#include "platform/audio_service.h"
+#include "platform/audio_wake.h"
 #include "platform/file_map.h"
 #include "platform/relaxed.h"
 
@@ -50,6 +57,51 @@ class CWave {
     // size fields and flushes, so a crash loses at most the last second. A block that would take the
     // data past what the size fields can state is cut at the last whole frame that fits.
     void AppendRecording(const uint8_t* data, uint32_t bytes);
+
+    // ---- Output streaming (GUI thread unless said otherwise) ----
+    // Opens output device (an index at or past the last list entry, the mapper entry, opens the
+    // system's default output) in stereo at bits and rate; 0 or the device service's error code.
+    int32_t OpenOutput(int bits, int device, int rate);
+    // Releases the output device; m_hWaveOut is null afterwards.
+    void CloseOutput();
+    // Clears the output memory and starts the output thread unless it runs.
+    void StartOutput();
+    void StartOutputThread();
+    // Stops the output thread; returns within about a second even when the device stopped answering.
+    void StopOutputThread();
+    // The output thread's body: primes the queue, then refills every block the device hands back.
+    void OutputThreadProc();
+    // The output device's callback, on the device thread.
+    static void WaveOutProc(AudioOut* device, AudioMessage message, uintptr_t instance, WaveHeader* header);
+    // Fill block i from the WAV file, the loop-back ring or the generator and queue it; 1 when queued.
+    // Output thread.
+    int FillFromFile(int i);
+    int FillFromInput(int i);
+    int FillFromGenerator(int i);
+    // The generator the output plays while both of its run flags are set. Set once by the owner.
+    void ConnectGenerator(CWavGen* generator, const Relaxed<int32_t>* genRunning, const Relaxed<int32_t>* genActive);
+    bool GeneratorRuns() const { return m_gen != nullptr && *m_genRunning && *m_genActive; }
+    bool OutputOpen() const { return m_hWaveOut.load(std::memory_order_acquire) != nullptr; }
+
+    // ---- Input capture (GUI thread unless said otherwise) ----
+    // Opens input device in the given format, not started; 0 or the device service's error code.
+    int32_t OpenInput(int bits, int device, int rate, int channels);
+    // Allocates the 256 input buffers and queues them; 1 or 0.
+    int PrepareInputBuffers();
+    // Starts the capture on the input thread and waits until the device has started (or failed);
+    // 1 while capturing, 0 when the start failed (m_inStartResult tells why).
+    int StartInputThread();
+    // Stops the capture; the input thread closes the device on its way out.
+    void StopInputThread();
+    // The input thread's body: starts the device, waits for the stop, closes the device.
+    void InputThreadProc();
+    // Stops, resets and closes the input device and frees the buffers.
+    void CloseInput();
+    // The input device's callback, on the device thread: loop-back ring, tap, recorder, give back.
+    static void WaveInProc(AudioIn* device, AudioMessage message, uintptr_t instance, WaveHeader* header);
+    bool InputOpen() const { return m_hWaveIn.load(std::memory_order_acquire) != nullptr; }
+    // Producer side of the loop-back ring, on the capture callback thread.
+    void WriteLoopRing(const uint8_t* data, uint32_t bytes);
 
     // ---- Analysis tap ----
     // Called on the capture callback thread with each filled input buffer, or on the output thread with
@@ -94,13 +146,34 @@ class CWave {
     int32_t m_inChannels = 2, m_inRate = 48000, m_inBits = 16;
     int32_t m_outRate = 48000, m_outChannels = 2, m_outBits = 16;
 
+    int32_t m_inBufferBytes = 0, m_inBlockBytes = 0;  // one input buffer, all 256 of them
+
+    std::unique_ptr<uint8_t[]> m_inBlock;  // the 256 input buffers back to back
+    WaveFormat m_inFormat;
+    WaveHeader m_inHeaders[kQueueBlocks];
+    WaveFormat m_outFormat;
+    WaveHeader m_outHeaders[kQueueBlocks];
+
     FILE* m_recFile = nullptr;  // the recording, null when none
 
-    Relaxed<int32_t> m_loopCount{0};  // bytes waiting in m_loopRing
+    std::atomic<AudioOut*> m_hWaveOut{nullptr};  // open output device, null when closed
+    std::atomic<AudioIn*> m_hWaveIn{nullptr};    // open input device, null when closed
+    std::thread m_hInThread, m_hOutThread;
+    AudioWake m_hOutEvent;                       // wakes the output thread for every returned block
+    Relaxed<uint32_t> m_lastWriteTime{0};        // clock reading of the last block queued or idle pass
+    int32_t m_curOutBuffer = 0;                  // the block the output thread refills next
+
+    std::atomic<int32_t> m_loopCount{0};           // bytes waiting in m_loopRing (producer adds, consumer subtracts)
+    Relaxed<uint16_t> m_loopWrite{0}, m_loopRead{0};  // ring indexes of the producer and of the consumer
     Relaxed<int32_t> m_inRunning{0}, m_waveInIsOpen{0}, m_waveOutIsOpen{0}, m_playing{0},
         m_outThreadRunning{0}, m_streaming{0}, m_paused{0}, m_outStopRequest{0}, m_recording{0};
 
     CUtil m_util;
+
+    // What the streams count for the user and the tests.
+    Relaxed<uint32_t> m_watchdogReopens{0};  // output devices reopened by the watchdog
+    Relaxed<uint32_t> m_loopDropped{0};      // loop-back bytes dropped because the output fell behind
+    Relaxed<int32_t> m_inStartResult{0};     // the device's answer to the last capture start
 
     // Time given to a reader that has just been told to stop before the file is unmapped.
     int m_closeSettleMs = 100;
@@ -112,6 +185,19 @@ class CWave {
 
   private:
     void PatchRecordingSizes();
+    bool PrimeOutput();
+    void RunWatchdog();
+    bool OutputBlockFree(int i) const;
+    int FillNextBlock(int i);
+    void DrainLoopRing();
+    void CloseOutputDevice(AudioOut* device);
+    int QueueOutput(int i);
+
+    CWavGen* m_gen = nullptr;
+    const Relaxed<int32_t>* m_genRunning = nullptr;
+    const Relaxed<int32_t>* m_genActive = nullptr;
+    std::atomic<bool> m_inThreadClosed{false};   // the input thread has closed the device
+    std::atomic<int32_t> m_inStartState{0};      // 0 waiting, 1 capturing, -1 the start failed
 
     const AnalysisSettings& m_settings;
     Cfft& m_fft;

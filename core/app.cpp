@@ -5,4 +5,5 @@ CVarnelApp theApp;
 CVarnelApp::CVarnelApp() : m_wave(*this, m_fft) {
     // The FFT set-up also resets the tap's decimators.
     m_fft.m_resetDecimators = [this] { m_wave.ResetDecimators(); };
+    m_wave.ConnectGenerator(&m_wavGen, &m_genRunning, &m_genActive);
 }

@@ -5,11 +5,14 @@
 #include <cstdint>
 
 #include "audio/wave.h"
+#include "core/preferences.h"
 #include "dsp/analysis_settings.h"
 #include "dsp/fft.h"
+#include "gen/generator_settings.h"
+#include "gen/wavgen.h"
 #include "platform/relaxed.h"
 
-class CVarnelApp : public AnalysisSettings {
+class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
   public:
     CVarnelApp();
     virtual ~CVarnelApp() = default;
@@ -30,9 +33,12 @@ class CVarnelApp : public AnalysisSettings {
     Relaxed<int32_t> m_linearAmp{0};        // linear amplitude scale
     Relaxed<int32_t> m_tickBusy{0};         // the tick is running
 
-    // Member objects, in construction order. The audio engine's tap writes the FFT engine's rings.
+    // Member objects, in construction order. The audio engine's tap writes the FFT engine's rings, and
+    // its output plays the synthesis engine.
+    CPreferences m_preferences;
     CWave m_wave;
     Cfft m_fft;
+    CWavGen m_wavGen{*this};
 };
 
 extern CVarnelApp theApp;

@@ -1,0 +1,158 @@
+// The input side: the device fills a queue of 256 buffers of 64 frames; its callback copies each
+// filled buffer into the loop-back ring, feeds it to the analysis tap and the recording, and gives it
+// back at once. A small thread starts the device and, when told to stop, closes it.
+#include <chrono>
+#include <new>
+#include <thread>
+
+#include "audio/wave.h"
+#include "platform/realtime.h"
+
+namespace {
+
+constexpr int kRetries = 100;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+int32_t CWave::OpenInput(int bits, int device, int rate, int channels) {
+    if (InputOpen()) CloseInput();
+    if (WavFileOpen()) {  // the file's mapping goes with the next CloseWavFile
+        m_hFileMapping.CloseFile();
+        m_hWavFile = kInvalidFile;
+    }
+    if (device < 0 || bits <= 0) return 0;
+    m_inBits = bits;
+    m_inRate = rate;
+    m_inChannels = channels;
+    m_inFormat = MakePcmFormat(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate), static_cast<uint16_t>(bits));
+    AudioIn* handle = nullptr;
+    const AudioResult result = AudioIn::Open(&handle, static_cast<uint32_t>(device), m_inFormat, &CWave::WaveInProc,
+                                             reinterpret_cast<uintptr_t>(this));
+    if (result != kAudioOk || handle == nullptr) return result != kAudioOk ? result : kAudioError;
+    m_hWaveIn.store(handle, std::memory_order_release);
+    return kAudioOk;
+}
+
+int CWave::PrepareInputBuffers() {
+    AudioIn* device = m_hWaveIn.load(std::memory_order_acquire);
+    if (device == nullptr) return 0;
+    m_inBlock.reset();
+    m_inBufferBytes = m_inFormat.m_bitsPerSample / 8 * m_inFormat.m_channels * kBlockFrames;
+    m_inBlockBytes = m_inBufferBytes * kQueueBlocks;
+    m_inBlock.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_inBlockBytes)]());
+    if (m_inBlock == nullptr || m_inBufferBytes <= 0) return 0;
+    for (int i = 0; i < kQueueBlocks; ++i) {
+        WaveHeader& header = m_inHeaders[i];
+        header.Clear();
+        header.m_data = m_inBlock.get() + i * m_inBufferBytes;
+        header.m_bufferLength = static_cast<uint32_t>(m_inBufferBytes);
+        header.m_user = static_cast<uintptr_t>(i);
+        if (device->Prepare(&header) != kAudioOk) return 0;
+        device->AddBuffer(&header);
+    }
+    return 1;
+}
+
+// The caller learns at once whether the capture started: the thread reports the device's answer
+// (m_inStartResult) before the call returns, and a failed thread is gone when it does.
+int CWave::StartInputThread() {
+    if (!m_hInThread.joinable()) {
+        m_inRunning = 1;
+        m_inStartState = 0;
+        m_inThreadClosed = false;
+        m_hInThread = std::thread([this] { InputThreadProc(); });
+        for (int waited = 0; m_inStartState == 0 && waited < 2000; ++waited)
+            SleepMs(1);
+        if (m_inStartState < 0) m_hInThread.join();
+    }
+    return m_hInThread.joinable() && m_inStartState > 0 ? 1 : 0;
+}
+
+void CWave::InputThreadProc() {
+    SetUpAudioThread("varnel-input");
+    AudioIn* device = m_hWaveIn.load(std::memory_order_acquire);
+    const AudioResult started = device != nullptr ? device->Start() : kAudioInvalidHandle;
+    m_inStartResult = started;
+    if (started != kAudioOk) {
+        m_inRunning = 0;
+        m_inThreadClosed = true;
+        m_inStartState = -1;
+        return;
+    }
+    m_inStartState = 1;
+    while (m_inRunning)
+        SleepMs(1);
+    SleepMs(10);
+    CloseInput();
+    m_inThreadClosed = true;
+}
+
+// The thread notices the cleared flag within a millisecond and closes the device itself; every
+// device call on its way out is bounded, so the join cannot hang.
+void CWave::StopInputThread() {
+    m_inRunning = 0;
+    if (!m_hInThread.joinable()) return;
+    for (int i = 0; i < 100 && !m_inThreadClosed; ++i)
+        SleepMs(20);
+    m_hInThread.join();
+}
+
+void CWave::CloseInput() {
+    AudioIn* device = m_hWaveIn.load(std::memory_order_acquire);
+    if (device == nullptr) return;
+    if (device->Stop() != kAudioOk) device->Stop();
+    if (device->Reset() != kAudioOk) device->Reset();
+    for (WaveHeader& header : m_inHeaders) {
+        if (header.m_data == nullptr) continue;
+        for (int attempt = 0; attempt < kRetries && device->Unprepare(&header) == kAudioStillPlaying; ++attempt)
+            SleepMs(10);
+        header.Clear();
+    }
+    m_inBlock.reset();  // every buffer has come back
+    for (int attempt = 0; attempt < kRetries; ++attempt) {
+        if (device->Close() == kAudioOk) break;  // the handle is gone now
+        SleepMs(10);
+    }
+    m_hWaveIn.store(nullptr, std::memory_order_release);
+}
+
+void CWave::WaveInProc(AudioIn* device, AudioMessage message, uintptr_t instance, WaveHeader* header) {
+    CWave* wave = reinterpret_cast<CWave*>(instance);
+    switch (message) {
+        case AudioMessage::kOpened:
+            wave->m_loopCount.store(0, std::memory_order_release);
+            wave->m_loopWrite = 0;
+            wave->m_loopRead = 0;
+            wave->m_waveInIsOpen = 1;
+            break;
+        case AudioMessage::kClosed: wave->m_waveInIsOpen = 0; break;
+        case AudioMessage::kData: {
+            // Buffers that come back after the stop are neither analysed nor given back.
+            if (!wave->m_inRunning || header == nullptr || !header->Done()) return;
+            const uint32_t bytes = header->m_bytesRecorded;
+            if (!wave->m_paused) wave->WriteLoopRing(header->m_data, bytes);
+            wave->FeedAnalysis(header->m_data, static_cast<int32_t>(bytes));
+            wave->AppendRecording(header->m_data, bytes);
+            device->AddBuffer(header);
+            break;
+        }
+        default: break;
+    }
+}
+
+// Producer side of the loop-back ring: bytes first, then their count (release). When the output
+// has fallen a whole ring behind, the new bytes are dropped rather than written over unread ones; the
+// output thread then resynchronises on the newest input.
+void CWave::WriteLoopRing(const uint8_t* data, uint32_t bytes) {
+    if (m_loopCount.load(std::memory_order_acquire) + static_cast<int64_t>(bytes) > kLoopRingBytes) {
+        m_loopDropped = m_loopDropped + bytes;
+        return;
+    }
+    uint16_t write = m_loopWrite;
+    for (uint32_t b = 0; b < bytes; ++b)
+        m_loopRing[write++] = data[b];  // the index wraps at 65536
+    m_loopWrite = write;
+    m_loopCount.fetch_add(static_cast<int32_t>(bytes), std::memory_order_acq_rel);
+}

@@ -1,0 +1,283 @@
+// The output side: a thread keeps 256 blocks of 64 frames queued in the output device and refills
+// every block the device hands back, from the WAV file, the loop-back ring or the generator. A
+// watchdog closes and reopens the device when the queue stops moving for more than 200 ms.
+#include <poll.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "audio/pcm_convert.h"
+#include "audio/wave.h"
+#include "platform/realtime.h"
+#include "platform/timer_clock.h"
+
+namespace {
+
+constexpr uint32_t kWatchdogMs = 200;
+constexpr int kWakeMs = 50;
+constexpr int kRetries = 100;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+void CWave::ConnectGenerator(CWavGen* generator, const Relaxed<int32_t>* genRunning,
+                             const Relaxed<int32_t>* genActive) {
+    m_gen = generator;
+    m_genRunning = genRunning;
+    m_genActive = genActive;
+}
+
+int32_t CWave::OpenOutput(int bits, int device, int rate) {
+    if (device < 0 || bits <= 0) return 0;
+    if (OutputOpen()) CloseOutput();
+    const uint32_t id = device >= m_numOutDevices - 1 ? kAudioMapper : static_cast<uint32_t>(device);
+    m_outFormat = MakePcmFormat(2, static_cast<uint32_t>(rate), static_cast<uint16_t>(bits));
+    AudioOut* handle = nullptr;
+    const AudioResult result =
+        AudioOut::Open(&handle, id, m_outFormat, &CWave::WaveOutProc, reinterpret_cast<uintptr_t>(this));
+    if (result != kAudioOk || handle == nullptr) return result != kAudioOk ? result : kAudioError;
+    m_hWaveOut.store(handle, std::memory_order_release);
+    return kAudioOk;
+}
+
+void CWave::CloseOutput() {
+    AudioOut* device = m_hWaveOut.exchange(nullptr, std::memory_order_acq_rel);
+    if (device != nullptr) CloseOutputDevice(device);
+}
+
+// Reset (once more if it fails), unprepare every header the device may still hold, then close,
+// retrying while the device reports itself open. Every step is bounded.
+void CWave::CloseOutputDevice(AudioOut* device) {
+    if (device->Reset() != kAudioOk) device->Reset();
+    for (WaveHeader& header : m_outHeaders) {
+        if (header.m_data == nullptr) continue;
+        for (int attempt = 0; attempt < kRetries && device->Unprepare(&header) == kAudioStillPlaying; ++attempt)
+            SleepMs(10);
+        header.Clear();
+    }
+    for (int attempt = 0; attempt < kRetries; ++attempt) {
+        if (device->Close() == kAudioOk) break;  // the handle is gone now
+        SleepMs(10);
+    }
+}
+
+// The output memory is cleared while no thread plays from it. The loop-back ring is not wiped (the
+// capture may be writing it); its waiting bytes are dropped instead, which empties it just the same.
+void CWave::StartOutput() {
+    if (m_outThreadRunning) return;
+    std::memset(m_outBuffers, 0, sizeof m_outBuffers);
+    if (InputOpen()) DrainLoopRing();
+    if (!m_hOutThread.joinable()) StartOutputThread();
+}
+
+void CWave::StartOutputThread() {
+    m_readOffset = 0;  // a WAV file always starts from its beginning
+    m_outStopRequest = 0;
+    if (!GeneratorRuns()) m_streaming = 1;
+    m_hOutThread = std::thread([this] { OutputThreadProc(); });
+}
+
+// The thread leaves within one pass of at most 256 blocks; every device call it makes is bounded, so
+// the join that follows the polls cannot hang.
+void CWave::StopOutputThread() {
+    if (!m_hOutThread.joinable()) return;
+    m_outStopRequest = 1;
+    m_hOutEvent.Signal();
+    for (int waited = 0; m_outThreadRunning && waited < 2000; waited += 10)
+        SleepMs(10);
+    m_hOutThread.join();
+}
+
+void CWave::WaveOutProc(AudioOut*, AudioMessage message, uintptr_t instance, WaveHeader*) {
+    CWave* wave = reinterpret_cast<CWave*>(instance);
+    switch (message) {
+        case AudioMessage::kOpened: wave->m_waveOutIsOpen = 1; break;
+        case AudioMessage::kClosed: wave->m_waveOutIsOpen = 0; break;
+        case AudioMessage::kDone: wave->m_hOutEvent.Signal(); break;
+        default: break;
+    }
+}
+
+void CWave::OutputThreadProc() {
+    SetUpAudioThread("varnel-output");
+    DrainLoopRing();
+    m_outThreadRunning = 1;
+    if (!PrimeOutput()) {
+        m_outThreadRunning = 0;
+        return;
+    }
+    for (;;) {
+        pollfd wake{m_hOutEvent.Fd(), POLLIN, 0};
+        WaitForEvents(&wake, 1, SteadyNowNs() + int64_t{kWakeMs} * 1000000);
+        m_hOutEvent.Drain();
+        if (m_outStopRequest) break;
+        for (int pass = 0; pass < kQueueBlocks; ++pass) {
+            const bool idle = (!m_playing && !GeneratorRuns()) || (m_playing && !InputOpen() && !WavFileOpen()) ||
+                              !OutputOpen() || m_paused;
+            if (idle) {
+                m_lastWriteTime = ClockMs();
+                continue;
+            }
+            const int i = m_curOutBuffer;
+            if (!OutputBlockFree(i)) {
+                if (ClockMs() - m_lastWriteTime > kWatchdogMs) {
+                    RunWatchdog();
+                    if (!m_outThreadRunning) return;  // the reopened device refused the queue
+                }
+                break;
+            }
+            if (FillNextBlock(i) == 0) continue;  // the same block is tried again
+            m_lastWriteTime = ClockMs();
+            m_curOutBuffer = (i + 1) % kQueueBlocks;
+        }
+    }
+    m_outThreadRunning = 0;
+}
+
+// A block is free once the device no longer holds it: it came back done, or it was never queued
+// (a loop-back block waiting for input, a file block at the end of the file). Refilling a block that
+// was never queued keeps the stream going without waiting for the watchdog.
+bool CWave::OutputBlockFree(int i) const {
+    return (m_outHeaders[i].m_flags.load(std::memory_order_acquire) & kInQueue) == 0;
+}
+
+// Prepares the 256 headers for the device and queues a first block in each from the current source.
+// The blocks keep what they were filled with: clearing them now would race the device playing them.
+bool CWave::PrimeOutput() {
+    m_curOutBuffer = 0;
+    m_lastWriteTime = ClockMs();
+    AudioOut* device = m_hWaveOut.load(std::memory_order_acquire);
+    const uint32_t length = static_cast<uint32_t>(m_outChannels * m_outBits / 8 * kBlockFrames);
+    for (int i = 0; i < kQueueBlocks; ++i) {
+        WaveHeader& header = m_outHeaders[i];
+        header.Clear();
+        header.m_bufferLength = length;
+        header.m_data = m_outBuffers[i];
+        if (device != nullptr && device->Prepare(&header) != kAudioOk) return false;
+    }
+    for (int i = 0; i < kQueueBlocks; ++i)
+        FillNextBlock(i);
+    if (InputOpen()) DrainLoopRing();
+    m_curOutBuffer = 0;
+    return true;
+}
+
+// The source of a block: the WAV file (analysed first, played while m_playing), the loop-back of the
+// input while m_playing, or the generator.
+int CWave::FillNextBlock(int i) {
+    if (WavFileOpen()) {
+        if (m_pData != nullptr && m_dataLength > m_readOffset) {
+            const uint32_t remaining = m_dataLength - m_readOffset;
+            FeedAnalysis(m_pData + m_readOffset, static_cast<int32_t>(remaining > 0x7FFFFFFF ? 0x7FFFFFFF : remaining));
+        }
+        return m_playing ? FillFromFile(i) : 0;
+    }
+    if (InputOpen() && m_playing) return FillFromInput(i);
+    if (GeneratorRuns() && OutputOpen()) return FillFromGenerator(i);
+    return 0;
+}
+
+// Closes the silent device and opens the same device in the same format again; on success the queue
+// is primed anew, otherwise the thread idles without a device until it is stopped.
+void CWave::RunWatchdog() {
+    if (OutputOpen()) {
+        SleepMs(100);
+        AudioOut* device = m_hWaveOut.exchange(nullptr, std::memory_order_acq_rel);
+        if (device != nullptr) {
+            device->Restart();
+            CloseOutputDevice(device);
+        }
+    }
+    m_watchdogReopens = m_watchdogReopens + 1;
+    if (OpenOutput(m_outBits, m_outDevice, m_outRate) == kAudioOk && !PrimeOutput()) m_outThreadRunning = 0;
+}
+
+int CWave::QueueOutput(int i) {
+    AudioOut* device = m_hWaveOut.load(std::memory_order_acquire);
+    if (device == nullptr) return 0;
+    if (device->Write(&m_outHeaders[i]) != kAudioOk) {
+        device->Reset();
+        return 0;
+    }
+    return 1;
+}
+
+int CWave::FillFromFile(int i) {
+    if (!OutputOpen()) return 0;
+    WaveHeader& header = m_outHeaders[i];
+    header.ClearDone();
+    const uint32_t sourceFrame = static_cast<uint32_t>(m_fileChannels * m_fileBits / 8);
+    if (sourceFrame == 0 || m_readOffset >= m_dataLength || m_dataLength - m_readOffset < sourceFrame) {
+        m_readOffset = 0;  // the next call starts the file over
+        return 0;
+    }
+    if (m_pData == nullptr) return 0;
+    const uint32_t available = (m_dataLength - m_readOffset) / sourceFrame;
+    const int frames = static_cast<int>(available < kBlockFrames ? available : kBlockFrames);
+    const int produced = ConvertFrames(m_pData + m_readOffset, m_fileChannels, m_fileBits, m_outBuffers[i], m_outBits, frames);
+    if (produced == 0) return 0;
+    m_readOffset += static_cast<uint32_t>(frames) * sourceFrame;
+    header.m_data = m_outBuffers[i];
+    header.m_bufferLength = static_cast<uint32_t>(produced);
+    header.m_flags.fetch_or(kPrepared, std::memory_order_relaxed);
+    return QueueOutput(i);
+}
+
+int CWave::FillFromInput(int i) {
+    const int32_t sourceFrame = (m_inBits / 8) * m_inChannels;
+    int32_t waiting = m_loopCount.load(std::memory_order_acquire);
+    if (waiting <= 0 || sourceFrame <= 0) return 0;
+    if (waiting > kLoopRingBytes - kMaxBlockBytes) {  // the input ran ahead by a whole ring
+        DrainLoopRing();
+        return 0;
+    }
+    if (waiting / sourceFrame < kBlockFrames) return 0;  // only whole blocks of 64 frames
+    WaveHeader& header = m_outHeaders[i];
+    header.ClearDone();
+    if ((m_outBits != 16 && m_outBits != 24) || (m_inChannels != 1 && m_inChannels != 2)) {
+        header.m_flags.fetch_or(kDone, std::memory_order_relaxed);
+        return 0;
+    }
+    const int consumed = kBlockFrames * sourceFrame;
+    uint8_t frames[kMaxBlockBytes];
+    uint16_t read = m_loopRead;
+    for (int b = 0; b < consumed; ++b)
+        frames[b] = m_loopRing[read++];  // the index wraps at 65536
+    const int produced = ConvertFrames(frames, m_inChannels, m_inBits, m_outBuffers[i], m_outBits, kBlockFrames);
+    m_loopRead = read;
+    m_loopCount.fetch_sub(consumed, std::memory_order_acq_rel);
+    header.m_data = m_outBuffers[i];
+    header.m_bufferLength = static_cast<uint32_t>(produced);
+    header.m_flags.fetch_or(kPrepared, std::memory_order_relaxed);
+    if (AudioOut* device = m_hWaveOut.load(std::memory_order_acquire)) device->Write(&header);
+    return 1;
+}
+
+int CWave::FillFromGenerator(int i) {
+    WaveHeader& header = m_outHeaders[i];
+    header.ClearDone();
+    if ((m_outBits != 16 && m_outBits != 24) || m_gen == nullptr) return 0;
+    const int frameBytes = 2 * m_outBits / 8;
+    const int32_t fftChannel = m_settings.m_fftChannel;
+    // The generator feeds the history rings itself, only while no capture does.
+    const bool feed = !InputOpen() && BeginHistoryBlock();
+    uint8_t* out = m_outBuffers[i];
+    for (int f = 0; f < kBlockFrames; ++f, out += frameBytes) {
+        const double s = EncodeGeneratorFrame(m_gen->NextFrame(), m_outBits, fftChannel, out);
+        if (feed) AppendHistorySample(s);
+    }
+    if (feed) PublishHistoryBlock();
+    if (!InputOpen()) AppendRecording(m_outBuffers[i], static_cast<uint32_t>(kBlockFrames * frameBytes));
+    return QueueOutput(i);
+}
+
+// Consumer side of the loop-back ring: drops every waiting byte (always whole frames, as the producer
+// adds whole buffers), keeping the add/subtract protocol of the count.
+void CWave::DrainLoopRing() {
+    const int32_t waiting = m_loopCount.load(std::memory_order_acquire);
+    if (waiting <= 0) return;
+    m_loopRead = static_cast<uint16_t>(m_loopRead + waiting);
+    m_loopCount.fetch_sub(waiting, std::memory_order_acq_rel);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The synthesis engine: four wave-table oscillators and a white or pink noise source, mixed into one
+// stereo frame at a time in 24-bit units. Each tone plays a one-period table built by summing the
+// harmonics of its waveform that lie below the Nyquist frequency, so every waveform is band-limited.
+// A tone owns two tables: the GUI thread rebuilds the one the oscillator is not reading and then
+// switches (release), and the output thread reads the switch (acquire) before the table.
+#include <atomic>
+#include <cstdint>
+
+#include "gen/generator_settings.h"
+#include "platform/relaxed.h"
+
+struct GenFrame {
+    double left;
+    double right;
+};
+
+class CWavGen {
+  public:
+    static constexpr int kTableLen = 12000;  // N, samples of one period
+    static constexpr int kTableSize = kTableLen + 2;
+    static constexpr int kHarmonics = 2200;
+    static constexpr int kTables = 2 * kGenTones;
+    static constexpr int32_t kInvalid = -1;  // a last waveform or filter setting no tone has
+
+    // The engine reads and writes the generator settings of the application state.
+    explicit CWavGen(GeneratorSettings& settings);
+    virtual ~CWavGen() = default;
+    CWavGen(const CWavGen&) = delete;
+    CWavGen& operator=(const CWavGen&) = delete;
+
+    // Sets m_tableLen and fills m_harmonics. GUI thread, at start-up.
+    void BuildHarmonicTables();
+    // Forgets what every tone's table was built for, takes the output rate (0 when none is known
+    // yet), applies the scale limits of that rate (which rebuilds the tables), then zeroes every
+    // phase and increment. GUI thread.
+    void Prepare(double outputRate);
+    // Limits, slider range and snapped frequency of a tone for the current rate, then RefreshTone.
+    // GUI thread.
+    void ApplyScaleLimits(int tone);
+    void ApplyScaleLimitsAll();
+    // Recomputes a tone's increment and rebuilds its table when its frequency, waveform, the rate or
+    // the 20 kHz setting changed since the last build. GUI thread.
+    void RefreshTone(int tone);
+    void RefreshAllTones();
+
+    // The next stereo frame: tones, noise, clipping. Called on the output thread.
+    GenFrame NextFrame();
+    // One sample of a tone (24-bit units, before its level); advances its phase. Output thread.
+    float NextToneSample(int tone);
+    // The next value of the minimal-standard generator, 1..2^31-2. Output thread.
+    uint32_t NextRandom();
+
+    // Noise filters, one state per channel (0 left, 1 right). Output thread.
+    double LowPass3(double x, int channel);   // 20 kHz low-pass for 44100 and 48000 Hz
+    double LowPass12(double x, int channel);  // for 88200 and 96000 Hz
+    double LowPass10(double x, int channel);  // for 176400 and 192000 Hz
+    double PinkFilter(double x, int channel);
+
+    // The output rate in Hz; 0 until a rate is known. Written by the GUI thread, read by the output
+    // thread to choose the noise filter.
+    Relaxed<double> m_rate{0.0};
+    double m_tableLen = 0.0;                            // N once the harmonic tables are built
+    float m_harmonics[kGenWaveforms][kHarmonics] = {};  // amplitude of harmonic h at index h - 1
+
+    // Tone t reads table t + 4 * m_tableSel[t]; entries 0..N-1 hold one period, entry N repeats
+    // entry 0 (and N + 1 is spare). The entries are relaxed atomics so that a rebuild racing a read
+    // of the same table is a glitch of one sample, never undefined behaviour.
+    Relaxed<float> m_waveTables[kTables][kTableSize];
+    std::atomic<int32_t> m_tableSel[kGenTones] = {};
+    Relaxed<double> m_phase[kGenTones];     // 0 <= phase < N; written by the output thread
+    Relaxed<double> m_phaseInc[kGenTones];  // N * frequency / rate, kept within 0 <= inc < N
+
+    // What each tone's current table was built for. GUI thread only.
+    double m_lastFreq[kGenTones];
+    int32_t m_lastWave[kGenTones];
+    double m_lastRate[kGenTones];
+    int32_t m_lastFilter[kGenTones];
+
+  private:
+    // Sums the harmonics of waveform w at frequency f into m_buildTable. GUI thread.
+    void BuildToneTable(double f, int32_t w, double rate, bool taper);
+
+    GeneratorSettings& m_settings;
+
+    // The oscillator of a tone. Output thread.
+    float ToneSample(int tone);
+    // The noise of one frame, left and right, filtered as the settings say. Output thread.
+    void NoiseSample(double level, double& left, double& right);
+
+    // Noise filter states, output thread only, [slot][channel]: the last inputs and outputs (newest
+    // last), the sections of LowPass10, the pinking accumulators.
+    alignas(16) double m_lp3In[4][2] = {};
+    alignas(16) double m_lp3Out[3][2] = {};
+    alignas(16) double m_lp12In[12][2] = {};
+    alignas(16) double m_lp12Out[11][2] = {};
+    alignas(16) double m_lp10State[10][2] = {};
+    alignas(16) double m_pink[7][2] = {};
+
+    // GUI thread only: sin(2 pi j / N) for j = 0..N-1, and the table under construction.
+    double m_sine[kTableLen];
+    float m_buildTable[kTableSize];
+};

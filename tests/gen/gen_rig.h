@@ -1,0 +1,38 @@
+#pragma once
+// A generator engine on settings of its own, with the scale and harmonic tables built as at start-up.
+#include <memory>
+
+#include "gen/generator_settings.h"
+#include "gen/wavgen.h"
+
+struct GenRig {
+    GenRig() {
+        BuildRoundedTable(settings->m_roundedTable);
+        BuildTemperedTable(settings->m_temperedTable);
+        gen = std::make_unique<CWavGen>(*settings);
+        gen->BuildHarmonicTables();
+    }
+
+    // Tone t at f Hz, waveform w, routing mode, attenuation dB; the levels are derived again.
+    void Tone(int t, double f, int32_t w, int32_t mode, int32_t db) {
+        settings->m_genFreq[t] = f;
+        settings->m_genWaveform[t] = w;
+        settings->m_genOutMode[t] = mode;
+        settings->m_genAtt[t] = db;
+        UpdateGenLevels(*settings);
+    }
+
+    // Linear scale everywhere (so frequencies stay as given), prepared and refreshed at rate.
+    void Start(double rate) {
+        for (int t = 0; t < kGenTones; ++t)
+            settings->m_genScale[t] = kScaleLinear;
+        gen->Prepare(rate);
+        gen->RefreshAllTones();
+    }
+
+    // The table tone t currently plays.
+    const Relaxed<float>* Table(int t) const { return gen->m_waveTables[t + kGenTones * gen->m_tableSel[t]]; }
+
+    std::unique_ptr<GeneratorSettings> settings = std::make_unique<GeneratorSettings>();
+    std::unique_ptr<CWavGen> gen;
+};
