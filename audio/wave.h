@@ -161,7 +161,7 @@ class CWave {
     std::thread m_hInThread, m_hOutThread;
     AudioWake m_hOutEvent;                       // wakes the output thread for every returned block
     Relaxed<uint32_t> m_lastWriteTime{0};        // clock reading of the last block queued or idle pass
-    int32_t m_curOutBuffer = 0;                  // the block the output thread refills next
+    Relaxed<int32_t> m_curOutBuffer{0};          // the block the output thread refills next
 
     std::atomic<int32_t> m_loopCount{0};           // bytes waiting in m_loopRing (producer adds, consumer subtracts)
     Relaxed<uint16_t> m_loopWrite{0}, m_loopRead{0};  // ring indexes of the producer and of the consumer

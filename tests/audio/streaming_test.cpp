@@ -331,7 +331,7 @@ TEST_F(StreamingTest, StartingACaptureThatFailsIsReported) {
     ASSERT_EQ(m_wave->OpenInput(16, m_virtualIn, 48000, 2), kAudioOk);
     ASSERT_EQ(m_wave->PrepareInputBuffers(), 1);
     VirtualInputFaults().Vanish();
-    std::this_thread::sleep_for(20ms);
+    m_wave->m_hWaveIn.load()->Stop();  // a command wakes the device, which then finds itself gone
     EXPECT_EQ(m_wave->StartInputThread(), 0);
     EXPECT_NE(m_wave->m_inStartResult, kAudioOk);
     EXPECT_EQ(m_wave->m_inRunning, 0);
