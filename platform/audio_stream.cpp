@@ -59,9 +59,11 @@ AudioResult AudioStream::Submit(WaveHeader* header) {
     WaveHeader* top = m_submitted.load(std::memory_order_relaxed);
     do {
         header->m_next = top;
-    } while (!m_submitted.compare_exchange_weak(top, header, std::memory_order_release,
+    } while (!m_submitted.compare_exchange_weak(top, header, std::memory_order_seq_cst,
                                                 std::memory_order_relaxed));
-    if (!OnDeviceThread()) m_wake.Signal();
+    // Either the device sees this header before it waits, or this sees that it waits with an empty
+    // queue (both sides use sequentially consistent operations).
+    if (!OnDeviceThread() && m_waitingEmpty.load(std::memory_order_seq_cst)) m_wake.Signal();
     return kAudioOk;
 }
 
@@ -120,8 +122,9 @@ void AudioStream::ThreadMain() {
             continue;
         }
         m_backend->Service(*this);
+        m_waitingEmpty.store(m_head == nullptr, std::memory_order_seq_cst);
         if (m_requestSeq.load(std::memory_order_acquire) != handled ||
-            m_submitted.load(std::memory_order_relaxed) != nullptr)
+            m_submitted.load(std::memory_order_seq_cst) != nullptr)
             continue;
         m_backend->Wait(*this, m_wake);
     }

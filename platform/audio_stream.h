@@ -106,6 +106,9 @@ class AudioStream {
     // Queue: the submission stack (any thread) and the device thread's FIFO.
     std::atomic<WaveHeader*> m_submitted{nullptr};
     WaveHeader* m_head = nullptr;
+    // The device thread is about to wait with no block in its queue, so a submission must wake it. While
+    // blocks wait, the device wakes for the first of them anyway and takes new ones then.
+    std::atomic<bool> m_waitingEmpty{true};
     WaveHeader* m_tail = nullptr;
     std::atomic<int32_t> m_queued{0};  // headers between Submit and their completion
     std::atomic<bool> m_failed{false};

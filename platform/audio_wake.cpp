@@ -14,6 +14,7 @@ AudioWake::~AudioWake() {
 }
 
 void AudioWake::Signal() const {
+    if (m_pending.exchange(true, std::memory_order_acq_rel)) return;  // already readable
     const uint64_t one = 1;
     // A full counter (never in practice) still leaves the descriptor readable, so a failed write
     // loses nothing.
@@ -23,6 +24,7 @@ void AudioWake::Signal() const {
 void AudioWake::Drain() const {
     uint64_t count;
     [[maybe_unused]] ssize_t n = read(m_fd, &count, sizeof count);
+    m_pending.store(false, std::memory_order_release);
 }
 
 int64_t SteadyNowNs() {

@@ -3,6 +3,7 @@
 // polls together with the device's own descriptors.
 #include <poll.h>
 
+#include <atomic>
 #include <cstdint>
 
 class AudioWake {
@@ -14,13 +15,16 @@ class AudioWake {
 
     bool Valid() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
-    // Any thread; never blocks.
+    // Any thread; never blocks. Signals that arrive while one is pending cost no system call.
     void Signal() const;
-    // The waiting thread: forget the signals seen so far.
+    // The waiting thread: forget the signals seen so far. The waiter must look at the state the
+    // signals announce after Drain returns: a signal that comes during Drain may be folded into the
+    // one just drained.
     void Drain() const;
 
   private:
     int m_fd;
+    mutable std::atomic<bool> m_pending{false};  // the descriptor holds a signal not yet drained
 };
 
 // The steady clock in nanoseconds, the time base of every device deadline.

@@ -6,6 +6,12 @@
 
 namespace {
 
+// The device completes blocks a period at a time, like a sound card: it wakes up to 20 ms after a
+// block is due and then completes every block whose time has passed. The pace stays exact (it runs
+// from the anchor), blocks come back at most a period late, and at 192 kHz the machine is spared
+// thousands of wake-ups a second.
+constexpr int64_t kBatchNs = 20000000;
+
 class VirtualOutput final : public AudioBackend {
   public:
     explicit VirtualOutput(const WaveFormat& format) : m_key(CableKey(format)) {}
@@ -39,7 +45,7 @@ class VirtualOutput final : public AudioBackend {
             const uint32_t frames = header->m_bufferLength / format.m_blockAlign;
             const int64_t due = m_anchorNs + FramesToNs(m_played + frames, format.m_samplesPerSec);
             if (now < due) {
-                m_deadlineNs = due;
+                m_deadlineNs = due + kBatchNs;
                 return;
             }
             m_played += frames;
