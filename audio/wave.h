@@ -103,6 +103,13 @@ class CWave {
     // Producer side of the loop-back ring, on the capture callback thread.
     void WriteLoopRing(const uint8_t* data, uint32_t bytes);
 
+    // ---- Device lists (GUI thread) ----
+    // Fills m_outCaps with the output devices (at most 15) and, last, the "Windows WAV mapper" entry
+    // (the system's default output); returns the number of entries, devices + 1.
+    int32_t EnumOutputDevices();
+    // Fills m_inCaps with the input devices (at most 16); returns their number.
+    int32_t EnumInputDevices();
+
     // ---- Analysis tap ----
     // Called on the capture callback thread with each filled input buffer, or on the output thread with
     // the WAV data at the read position; consumes at most 64 whole frames.
@@ -132,6 +139,8 @@ class CWave {
     char m_wavFileName[260] = {};          // path of the open file, empty when none
     uint8_t m_outBuffers[kQueueBlocks][kMaxBlockBytes] = {};  // sample memory of the output queue
     uint8_t m_loopRing[kLoopRingBytes] = {};                  // loop-back ring, input to output
+    AudioDeviceCaps m_outCaps[16];  // the output list: devices, then the mapper entry
+    AudioDeviceCaps m_inCaps[16];   // the input list
 
     Relaxed<int32_t> m_hWavFile{kInvalidFile};  // descriptor of the open WAV file, kInvalidFile when none
     FileMapping m_hFileMapping;                 // the file and its read-only mapping

@@ -3,6 +3,7 @@
 // program. Every subsystem reads and writes its members directly. Qt needs its own application object
 // created in main(), so this record is a plain object, not a Qt class.
 #include <cstdint>
+#include <mutex>
 
 #include "audio/wave.h"
 #include "core/preferences.h"
@@ -32,6 +33,12 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     Relaxed<int32_t> m_noiseFloorDisp{0};   // noise-floor display mode
     Relaxed<int32_t> m_linearAmp{0};        // linear amplitude scale
     Relaxed<int32_t> m_tickBusy{0};         // the tick is running
+
+    // Orders the tick's reads of the rings and its writes of the FFT inputs and spectra with the GUI
+    // thread: every paint that reads the spectra holds it while it reads, whatever triggered the paint,
+    // and so may a handler that clears or sets up the history. The tick never holds it while it waits
+    // for the GUI thread, so the GUI thread waits at most one copy and transform.
+    std::mutex m_spectrumLock;
 
     // Member objects, in construction order. The audio engine's tap writes the FFT engine's rings, and
     // its output plays the synthesis engine.

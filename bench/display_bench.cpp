@@ -1,0 +1,141 @@
+// The per-tick work of the spectrum display: one acquisition tick (ring copies and spectra), and one
+// drawn spectrum (sheet copy, bars, floor line, peak labels) into the pane surface.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QPoint>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+
+#include "core/acquisition_tick.h"
+#include "core/app.h"
+#include "display/label_layout.h"
+#include "display/spectrum_pane.h"
+
+namespace {
+
+void EnsureGuiApplication() {
+    static QGuiApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "varnel_bench";
+        static char* argv[] = {name, nullptr};
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+// Paints complete at once; no scope panel.
+class InstantHost : public TickHost {
+  public:
+    float* LockScopeSamples(int32_t*) override { return nullptr; }
+    void UnlockScopeSamples() override {}
+    void RequestScopePaint(TimerHandshake& done) override { done.Complete(); }
+    void RequestMainPaint(TimerHandshake& done) override { done.Complete(); }
+    bool HighPassListEnabled() const override { return true; }
+    void EnableHighPassList(bool) override {}
+};
+
+std::unique_ptr<CVarnelApp> MakeApp(int rate, int n, bool logLayout) {
+    auto app = std::make_unique<CVarnelApp>();
+    app->m_sampleRate = rate;
+    app->m_fftLength = n;
+    app->m_logFreqScale = logLayout ? 1 : 0;
+    app->m_spectrumRunning = 1;
+    app->m_fft.ComputeWindow(kWindowGauss, n);
+    app->m_fft.Setup(n);
+    return app;
+}
+
+// Twenty tones of falling level over white noise at about -85 dB: sixteen or more labelled peaks.
+void FillRing(double* ring, double rate) {
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0.0, 2.0);
+    for (int i = 0; i < kRingSize; ++i) {
+        double s = noise(rng);
+        for (int t = 0; t < 20; ++t)
+            s += 12000.0 * std::pow(0.7, t) *
+                 std::sin(2.0 * std::numbers::pi * (400.0 + 1013.0 * t) * i / rate);
+        ring[i] = s;
+    }
+}
+
+// Arguments: FFT length, log layout (0/1).
+void BM_AcquisitionTick(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto app = MakeApp(48000, n, state.range(1) != 0);
+    FillRing(app->m_fft.m_ringFull, 48000.0);
+    FillRing(app->m_fft.m_ringDiv4, 12000.0);
+    FillRing(app->m_fft.m_ringDiv16, 3000.0);
+    app->m_fft.m_ringPosFull = 12345;
+    app->m_fft.m_ringPosDiv4 = 3086;
+    app->m_fft.m_ringPosDiv16 = 771;
+    InstantHost host;
+    CAcquisitionTick tick(*app, host);
+    for (auto _ : state) {
+        tick.Run();
+        benchmark::DoNotOptimize(app->m_fft.m_specFull);
+    }
+}
+
+// One spectrum at 48 kHz (939 columns) with the dynamic floor line and 16 labels. Argument: log layout.
+void BM_DrawSpectrum(benchmark::State& state) {
+    EnsureGuiApplication();
+    const bool logLayout = state.range(0) != 0;
+    auto app = MakeApp(48000, 8192, logLayout);
+    app->m_noiseFloorDisp = 1;
+    FillRing(app->m_fft.m_ringFull, 48000.0);
+    FillRing(app->m_fft.m_ringDiv4, 12000.0);
+    FillRing(app->m_fft.m_ringDiv16, 3000.0);
+    InstantHost host;
+    CAcquisitionTick tick(*app, host);
+    tick.Run();
+    CSpectrumPane pane(*app);
+    pane.m_nbPeakLabels = kMaxPeakLabels;
+    pane.OnPaint();
+    for (auto _ : state) {
+        pane.DrawSpectrum();
+        benchmark::DoNotOptimize(pane.m_paneSurface.constBits());
+    }
+    state.counters["labels"] = pane.m_labelsShown;
+}
+
+void BM_BuildSheet(benchmark::State& state) {
+    EnsureGuiApplication();
+    auto app = MakeApp(48000, 8192, state.range(0) != 0);
+    CSpectrumPane pane(*app);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pane.BuildSheet());
+}
+
+// A layout that restarts until its bound: six tall peaks crowded at the right edge.
+void BM_LabelLayoutRestartBound(benchmark::State& state) {
+    const int peaks[6][2] = {{900, 536}, {903, 497}, {909, 540}, {918, 521}, {929, 536}, {938, 486}};
+    QPoint marks[6], initial[6], places[6];
+    for (int i = 0; i < 6; ++i) {
+        const int ax = 50 + peaks[i][0], h = peaks[i][1];
+        marks[i] = {ax, 582 - 25 - h + 1};
+        initial[i] = {std::min(((ax + 14) / 16) * 16 + 8, 1028 - 55),
+                      std::max(((582 - 25 - h + 19) / 28) * 28 - 50, 0)};
+    }
+    int restarts = 0;
+    for (auto _ : state) {
+        std::copy(initial, initial + 6, places);
+        restarts = LayoutPeakLabels(6, marks, places, 1028);
+        benchmark::DoNotOptimize(places);
+    }
+    state.counters["restarts"] = restarts;
+}
+
+}  // namespace
+
+BENCHMARK(BM_AcquisitionTick)
+    ->Args({16384, 1})
+    ->Args({16384, 0})
+    ->Args({8192, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawSpectrum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelLayoutRestartBound)->Unit(benchmark::kMicrosecond);

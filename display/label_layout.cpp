@@ -1,0 +1,147 @@
+#include "display/label_layout.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxLabels = 20;
+constexpr int kBoxWidth = 53;
+constexpr int kRowPitch = 28;
+constexpr int kCycles = 20;
+constexpr int kSpreadPasses = 20;
+
+struct LabelLayout {
+    int n;
+    const QPoint* mark;
+    QPoint* pos;
+    const QPoint* initial;
+    int maxX;
+
+    // Step A: a label with a mark of a later peak inside its box moves up a row. True when any moved.
+    bool ClearMarks(int lo, int m) {
+        bool moved = false;
+        for (int i = lo; i < m; ++i) {
+            for (int p = i + 1; p < n; ++p) {
+                const int x = pos[i].x(), y = pos[i].y();
+                if (y <= mark[p].y() && mark[p].y() < y + 26 && x - 4 < mark[p].x() &&
+                    mark[p].x() <= x + kBoxWidth) {
+                    pos[i].ry() -= kRowPitch;
+                    moved = true;
+                    break;
+                }
+            }
+        }
+        return moved;
+    }
+
+    // Step B: a label overlapping a later label on its row moves up a row.
+    void ClearLabelsToTheRight(int lo, int m) {
+        for (int j = lo + 1; j < m; ++j)
+            for (int i = lo; i < j; ++i)
+                if (pos[j].y() <= pos[i].y() && pos[i].y() < pos[j].y() + kRowPitch &&
+                    pos[i].x() + 55 > pos[j].x() - 2)
+                    pos[i].ry() -= kRowPitch;
+    }
+
+    // Step C: on a grid of 8, a label one row below its left neighbour and not right of it moves right;
+    // nothing goes past maxX.
+    void Spread(int lo, int m) {
+        for (int pass = 0; pass < kSpreadPasses; ++pass) {
+            bool changed = false;
+            for (int i = lo + 1; i < m; ++i) {
+                int x = (pos[i].x() / 8) * 8;
+                if (x <= pos[i - 1].x() && pos[i - 1].y() + kRowPitch == pos[i].y()) {
+                    x += 8;
+                    changed = true;
+                }
+                pos[i].rx() = x;
+                if (x > maxX) {
+                    pos[i].rx() = maxX;
+                    changed = true;
+                }
+            }
+            if (!changed) break;
+        }
+    }
+
+    // Step D: a label past the right edge goes to the left of the first label.
+    void RightEdge(int m) {
+        for (int i = 0; i < m; ++i)
+            if (pos[i].x() > maxX) pos[i].rx() = std::max(pos[0].x() - 61, 2);
+    }
+
+    // Step E: a label above its initial row comes down to the lowest free row between the two.
+    void SettleDown(int m) {
+        for (int i = 0; i < m; ++i) {
+            for (int y = initial[i].y(); y > pos[i].y(); y -= kRowPitch) {
+                if (RowIsFree(i, m, pos[i].x(), y)) {
+                    pos[i].ry() = y;
+                    break;
+                }
+            }
+        }
+    }
+
+    bool RowIsFree(int i, int m, int x, int y) const {
+        for (int j = 0; j < m; ++j)
+            if (j != i && y <= pos[j].y() && pos[j].y() < y + kRowPitch && pos[j].x() < x + 55) return false;
+        for (int p = 0; p < n; ++p)
+            if (y <= mark[p].y() && mark[p].y() < y + kRowPitch && x < mark[p].x() && mark[p].x() <= x + 55)
+                return false;
+        return true;
+    }
+
+    bool AnyAboveTop(int m) const {
+        return std::any_of(pos, pos + m, [](const QPoint& p) { return p.y() < 0; });
+    }
+};
+
+}  // namespace
+
+int LayoutPeakLabels(int count, const QPoint* marks, QPoint* places, int paneWidth) {
+    const int n = std::clamp(count, 0, kMaxLabels);
+    QPoint initial[kMaxLabels], committed[kMaxLabels];
+    std::copy(places, places + n, initial);
+    std::copy(places, places + n, committed);
+    LabelLayout layout{n, marks, places, initial, paneWidth - 54};
+
+    // Labels 0..start-1 are committed; lo is the first label the clearing steps move.
+    int start = 1, lo = 0, minX = 0, appliedMinX = 0, restarts = 0;
+    for (int m = 1; m <= n; ++m) {
+        if (appliedMinX < minX) {
+            lo = start;
+            for (int i = start; i < n; ++i)
+                places[i].rx() = std::max(places[i].x(), minX);
+            appliedMinX = minX;
+        }
+        bool offTop = false, moved = false;
+        for (int cycle = 0; cycle < kCycles && !offTop; ++cycle) {
+            moved = layout.ClearMarks(lo, m);
+            layout.ClearLabelsToTheRight(lo, m);
+            layout.Spread(lo, m);
+            layout.RightEdge(m);
+            layout.SettleDown(m);
+            offTop = layout.AnyAboveTop(m);
+        }
+        if (offTop) {
+            // Step F: back to the committed layout, and the labels from start on go right of it.
+            std::copy(committed, committed + n, places);
+            if (restarts == kMaxLabelRestarts) {
+                std::copy(initial + start, initial + n, places + start);
+                break;
+            }
+            ++restarts;
+            for (int i = 1; i < m; ++i)
+                minX = std::max(minX, places[i].x());
+            minX = ((minX + kBoxWidth) / 8) * 8 + 8;
+            lo = start;
+            m = start;  // resumes with start + 1
+            continue;
+        }
+        if (!moved) {
+            std::copy(places, places + n, committed);
+            start = m;
+        }
+    }
+    return restarts;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Places the peak labels: boxes of 53 x 24 pixels on rows 28 pixels apart, clear of each other and of
+// the peak marks to their right, added one at a time from the left. When a label cannot be placed
+// without leaving the pane at the top, the layout falls back to the last layout that worked and moves
+// the labels not yet placed to the right of it (a restart).
+#include <QPoint>
+
+// Restarts allowed per layout. Each one moves the labels still to be placed at least a box width further
+// right, so this many carry them across the whole pane. Some layouts would restart for ever (a label
+// pushed off the top by the same mark wherever the right edge sends it back); those keep the labels
+// placed so far where they were and put the rest at their initial places.
+inline constexpr int kMaxLabelRestarts = 20;
+
+// count labels (at most 20), ordered by column. marks[i] is the top of the peak mark of label i;
+// places[i] holds the label's initial top-left corner on entry and its final one on return. Returns the
+// number of restarts taken. Every final place lies within x <= paneWidth - 54 and y >= 0.
+int LayoutPeakLabels(int count, const QPoint* marks, QPoint* places, int paneWidth);

@@ -1,0 +1,17 @@
+#pragma once
+// Conversions of the pane's computed values to pixels. Levels and positions come from measured data, so
+// a value beyond int's range (or not a number) must not reach a bare cast.
+#include <cmath>
+
+// x truncated toward zero; NaN gives 0, values beyond +-1e9 are limited to it.
+inline int TruncToInt(double x) {
+    if (!(x == x)) return 0;
+    if (x > 1e9) return 1000000000;
+    if (x < -1e9) return -1000000000;
+    return static_cast<int>(x);
+}
+
+// x rounded half away from zero, with the same limits.
+inline int RoundToInt(double x) {
+    return TruncToInt(std::round(x));
+}

@@ -1,0 +1,109 @@
+// The peak labels: a box per labelled peak with its frequency and level, placed clear of the others
+// and joined to its peak mark by an antialiased leader line.
+#include <QPen>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "display/drawing_objects.h"
+#include "display/glyph_cells.h"
+#include "display/label_layout.h"
+#include "display/pane_math.h"
+#include "display/raster.h"
+#include "display/spectrum_pane.h"
+
+namespace {
+
+const QColor kLeaderColour(0, 40, 160);
+constexpr double kLeaderWidth = 0.8;
+
+}  // namespace
+
+void PeakLevelText(double level, bool linearAmp, char* text, int size) {
+    if (linearAmp)
+        std::snprintf(text, size, "%2.3lf", std::pow(10.0, level / 20.0));
+    else if (level > -100.0)
+        std::snprintf(text, size, "%2.1lfdB", level);
+    else
+        std::snprintf(text, size, "%ddB", RoundToInt(level));
+}
+
+// In order:
+//  1. the peaks, by column;
+//  2. each label rendered into its slot's image, and its anchor (the top of its peak mark);
+//  3. initial places on a 16-pixel grid above the anchor, rows 28 pixels apart;
+//  4. the layout (label_layout.h);
+//  5. leader lines from anchor to each box's lower-left corner, then the boxes.
+void CSpectrumPane::DrawPeakLabels(QImage& surface, int count) {
+    count = std::clamp(count, 0, kMaxPeaks);
+    if (count == 0 || surface.isNull()) return;
+
+    for (int i = 1; i < count; ++i) {
+        const SpectrumPeak peak = m_peak[i];
+        int j = i;
+        for (; j > 0 && m_peak[j - 1].column > peak.column; --j)
+            m_peak[j] = m_peak[j - 1];
+        m_peak[j] = peak;
+    }
+
+    const int width = m_paneWidth, height = m_paneHeight;
+    QPoint marks[kMaxPeaks];
+    for (int i = 0; i < count; ++i) {
+        int anchorHeight = 0;
+        RenderLabel(i, m_peak[i], &anchorHeight);
+        const int ax = m_plotLeft + m_peak[i].column;
+        m_labelAnchor[i] = {ax, height - m_plotBottom - anchorHeight + 1};
+        const int x = std::min(((ax + 14) / 16) * 16 + 8, width - 55);
+        const int y = std::max(((height - m_plotBottom - anchorHeight + 19) / 28) * 28 - 50, 0);
+        m_labelPos[i] = {x, y};
+        marks[i] = {ax, height - m_plotBottom - m_peak[i].height + 1};
+    }
+
+    m_labelRestarts = LayoutPeakLabels(count, marks, m_labelPos, width);
+
+    QPainter painter(&surface);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(kLeaderColour, kLeaderWidth));
+    // Pixel (x, y) has its centre at (x + 0.5, y + 0.5).
+    for (int i = 0; i < count; ++i)
+        painter.drawLine(QPointF(m_labelAnchor[i]) + QPointF(0.5, 0.5),
+                         QPointF(m_labelPos[i].x() + 0.5, m_labelPos[i].y() + kLabelHeight - 1 + 0.5));
+    painter.end();
+    for (int i = 0; i < count; ++i)
+        CopyImage(surface, m_labelPos[i].x(), m_labelPos[i].y(), m_labelBitmap[i]);
+}
+
+// The box: a frame in the floor colour round the label colour, the frequency on the first line and the
+// level on the second. The anchor height is the peak mark's: the level as bar height, limited like the
+// mark itself.
+void CSpectrumPane::RenderLabel(int slot, const SpectrumPeak& peak, int* anchorHeight) {
+    const CDrawingObjects& objects = SharedDrawingObjects();
+    if (!m_labelGlyphs)
+        m_labelGlyphs = std::make_unique<GlyphCells>(objects.m_hFont, kFontCellWidth, kFontCellHeight,
+                                                     Qt::black, objects.m_brushes[kSlotLabel].color());
+    QImage& label = m_labelBitmap[slot];
+    if (label.isNull()) label = QImage(kLabelWidth, kLabelHeight, QImage::Format_RGB32);
+    if (label.isNull()) return;
+
+    char frequencyText[32], levelText[32];
+    std::snprintf(frequencyText, sizeof frequencyText, "%dHz", peak.frequency);
+    const bool linear = m_app.m_linearAmp != 0;
+    PeakLevelText(peak.level, linear, levelText, sizeof levelText);
+    const int h = linear ? TruncToInt(std::pow(10.0, peak.level / 20.0) * Zoom() * 520.0) : peak.height;
+    *anchorHeight = std::min(h, kMaxBarHeight);
+
+    const QRgb frame = objects.m_pens[kSlotFloor].color().rgb();
+    label.fill(objects.m_brushes[kSlotLabel].color());
+    // The frequency first: the level's cells (rows 10 to 23) then cover only the blank rows below the
+    // frequency's baseline.
+    m_labelGlyphs->Write(label, 2, 0, frequencyText);
+    m_labelGlyphs->Write(label, 2, 10, levelText);
+    for (int x = 0; x < kLabelWidth; ++x) {
+        reinterpret_cast<QRgb*>(label.scanLine(0))[x] = frame;
+        reinterpret_cast<QRgb*>(label.scanLine(kLabelHeight - 1))[x] = frame;
+    }
+    for (int y = 0; y < kLabelHeight; ++y) {
+        reinterpret_cast<QRgb*>(label.scanLine(y))[0] = frame;
+        reinterpret_cast<QRgb*>(label.scanLine(y))[kLabelWidth - 1] = frame;
+    }
+}

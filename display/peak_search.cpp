@@ -1,0 +1,107 @@
+// Peak search: the candidate columns thinned to one per peak, then each peak's frequency and level
+// refined between FFT bins.
+#include <algorithm>
+#include <cmath>
+
+#include "display/pane_math.h"
+#include "display/spectrum_pane.h"
+
+namespace {
+
+constexpr int kRemoved = -1;
+constexpr double kNoLevel = 1e-5;  // a neighbour below this is an empty bin, not a level
+
+}  // namespace
+
+int CSpectrumPane::SelectPeaks(int firstColumn, int lastColumn) {
+    int32_t* list = m_candidateList;
+    int count = 0;
+    for (int c = std::max(firstColumn, 0); c <= std::min(lastColumn, kPaneColumns - 1); ++c)
+        if (m_candidate[c].excess > 0) list[count++] = c;
+
+    // Strongest first; equal excesses keep their column order.
+    for (int i = 1; i < count; ++i) {
+        const int32_t column = list[i];
+        const int excess = m_candidate[column].excess;
+        int j = i;
+        for (; j > 0 && m_candidate[list[j - 1]].excess < excess; --j)
+            list[j] = list[j - 1];
+        list[j] = column;
+    }
+
+    // A run of neighbouring columns is one peak: each entry takes in the entries after it that extend
+    // its run to the right, then those that extend it to the left, in list order.
+    for (int i = 0; i + 1 < count; ++i) {
+        if (list[i] == kRemoved) continue;
+        int right = list[i], left = list[i];
+        for (int e = i + 1; e < count; ++e)
+            if (list[e] != kRemoved && list[e] == right + 1) {
+                right = list[e];
+                list[e] = kRemoved;
+            }
+        for (int e = i + 1; e < count; ++e)
+            if (list[e] != kRemoved && list[e] == left - 1) {
+                left = list[e];
+                list[e] = kRemoved;
+            }
+    }
+
+    // Two entries next to each other in the list and two columns apart are one peak as well.
+    for (int i = 0; i + 1 < count; ++i) {
+        const int a = list[i], b = list[i + 1];
+        if (a == kRemoved || b == kRemoved) continue;
+        if (a - b == 2)
+            list[i + 1] = kRemoved;
+        else if (b == a + 2)
+            list[i] = kRemoved;
+    }
+
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (list[i] != kRemoved && kept < kMaxPeaks) list[kept++] = list[i];
+    std::fill(list + kept, list + kPaneColumns, kRemoved);
+    return kept;
+}
+
+double InterpolatePeakBin(const double* spectrum, int k, int half, double* delta) {
+    *delta = 0.0;
+    const double y = spectrum[k];
+    if (k < 2 || k >= half - 2) return y;
+    const double left = spectrum[k - 1], right = spectrum[k + 1];
+    const bool bothLevels = left >= kNoLevel && right >= kNoLevel;
+    const double top = std::max({y, left >= kNoLevel ? left : y, right >= kNoLevel ? right : y});
+    if (!bothLevels) return top;
+    const double den = 2.0 * (left - 2.0 * top + right);
+    if (std::abs(den) < 1e-7) return top;
+    *delta = (left - right) / den;
+    return top - 0.25 * (left - right) * *delta;
+}
+
+int CSpectrumPane::InterpolatePeaks(int count) {
+    count = std::clamp(count, 0, kMaxPeaks);
+    const int n = m_app.m_fftLength;
+    const int rate = m_app.m_sampleRate;
+    if (n < 8 || n > kMaxFftLength || rate <= 0) return 0;
+    const bool logLayout = m_app.m_logFreqScale != 0;
+    const int downSampling = std::max<int>(m_app.m_downSampling, 1);
+
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = m_candidateList[i];
+        if (c < 0 || c >= kPaneColumns) continue;
+        const PeakCandidate& candidate = m_candidate[c];
+        const int k = candidate.bin;
+        if (k < 0 || k >= n / 2) continue;
+        double delta = 0.0;
+        const double top = InterpolatePeakBin(Spectrum(candidate.spectrum), k, n / 2, &delta);
+
+        double f = (k + delta) * rate / n;
+        f /= logLayout ? std::pow(4.0, std::clamp(candidate.spectrum, 0, 2)) : downSampling;
+        const int frequency = TruncToInt(f + 0.5);
+        if (frequency <= m_minFreqHz) continue;
+        double level = top / 4.0 - 130.0;
+        if (std::abs(level) < 0.1) level = 0.0;
+        m_peak[kept++] = {level, frequency, c, RoundToInt(top)};
+    }
+    return kept;
+}

@@ -1,0 +1,62 @@
+#include "display/raster.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+void DrawLine(QPainter& surface, const QColor& colour, int x1, int y1, int x2, int y2) {
+    if (y1 == y2 && x1 != x2) {
+        const int left = x1 < x2 ? x1 : x2 + 1;
+        surface.fillRect(QRect(left, y1, std::abs(x2 - x1), 1), colour);
+    } else if (x1 == x2 && y1 != y2) {
+        const int top = y1 < y2 ? y1 : y2 + 1;
+        surface.fillRect(QRect(x1, top, 1, std::abs(y2 - y1)), colour);
+    }
+}
+
+void DrawRectangle(QPainter& surface, const QColor& frame, const QColor& fill, int left, int top, int right,
+                   int bottom) {
+    if (right <= left || bottom <= top) return;
+    surface.fillRect(QRect(left, top, right - left, bottom - top), frame);
+    if (right - left > 2 && bottom - top > 2)
+        surface.fillRect(QRect(left + 1, top + 1, right - left - 2, bottom - top - 2), fill);
+}
+
+void DrawText(QPainter& surface, int x, int y, const char* text, TextAlign align) {
+    const QString string = QString::fromLatin1(text);
+    const QFontMetrics metrics(surface.font());
+    const int width = metrics.horizontalAdvance(string);
+    switch (align) {
+        case TextAlign::kRightBaseline:
+            surface.drawText(x - width, y, string);
+            break;
+        case TextAlign::kCentreTop:
+            surface.drawText(x - width / 2, y + metrics.ascent(), string);
+            break;
+        case TextAlign::kLeftTop:
+            surface.drawText(x, y + metrics.ascent(), string);
+            break;
+    }
+}
+
+void FillColumn(QImage& image, int x, int top, int bottom, QRgb pixel) {
+    if (x < 0 || x >= image.width()) return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, image.height() - 1);
+    if (top > bottom) return;
+    const qsizetype stride = image.bytesPerLine();
+    uchar* row = image.bits() + top * stride + static_cast<qsizetype>(x) * 4;
+    for (int y = top; y <= bottom; ++y, row += stride)
+        *reinterpret_cast<QRgb*>(row) = pixel;
+}
+
+void CopyImage(QImage& image, int x, int y, const QImage& source) {
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + source.width(), image.width());
+    const int bottom = std::min(y + source.height(), image.height());
+    if (left >= right || top >= bottom) return;
+    const size_t bytes = static_cast<size_t>(right - left) * 4;
+    for (int row = top; row < bottom; ++row)
+        std::memcpy(image.scanLine(row) + left * 4, source.constScanLine(row - y) + (left - x) * 4, bytes);
+}

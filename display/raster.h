@@ -1,0 +1,28 @@
+#pragma once
+// Pixel-exact drawing on the pane's RGB32 surfaces, in the conventions its geometry is written in:
+// a line from (x1, y1) to (x2, y2) covers its first point and stops one pixel short of the second;
+// a rectangle (left, top)-(right, bottom) covers (right - left) x (bottom - top) pixels, its frame
+// inside. Antialiasing stays off, so every coordinate lands on the pixel it names.
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <cstdint>
+
+// An axis-parallel line; nothing when both points are the same. Other lines are not drawn this way.
+void DrawLine(QPainter& surface, const QColor& colour, int x1, int y1, int x2, int y2);
+
+// A framed, filled rectangle.
+void DrawRectangle(QPainter& surface, const QColor& frame, const QColor& fill, int left, int top, int right,
+                   int bottom);
+
+// Where a text's reference point lies.
+enum class TextAlign { kRightBaseline, kCentreTop, kLeftTop };
+
+// Text in the painter's font and pen colour, with a transparent background.
+void DrawText(QPainter& surface, int x, int y, const char* text, TextAlign align);
+
+// Pixels (x, top) to (x, bottom) inclusive, written straight into an RGB32 image; clipped to it.
+void FillColumn(QImage& image, int x, int top, int bottom, QRgb pixel);
+
+// Copies source onto image with its top-left corner at (x, y); clipped. Both images are RGB32.
+void CopyImage(QImage& image, int x, int y, const QImage& source);

@@ -1,0 +1,245 @@
+// The spectrum curve: the column envelope of the spectra, the bars, the peak marks and the noise-floor
+// line, in the linear and the logarithmic frequency layouts.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "display/drawing_objects.h"
+#include "display/pane_math.h"
+#include "display/raster.h"
+#include "display/spectrum_pane.h"
+
+namespace {
+
+constexpr int kMaxFloorLine = 539;
+
+bool ValidLength(int n) {
+    return n >= 1024 && n <= kMaxFftLength && (n & (n - 1)) == 0;
+}
+
+// Bar height in the linear amplitude scale: the level (display units) as a fraction of full scale.
+int LinearHeight(double value, int zoom) {
+    return TruncToInt(std::pow(10.0, (value / 4.0 - 130.0) / 20.0) * 520.0 * zoom);
+}
+
+}  // namespace
+
+// Linear layout, in order:
+//  1. copy the sheet into the pane;
+//  2. first drawn column j from the lowest analysed frequency;
+//  3. column envelope of m_specFull, noise floor, candidates, peak selection and interpolation, all
+//     while the tick cannot write the spectra;
+//  4. bars of columns j..P-1;
+//  5. peak marks;
+//  6. noise-floor line, when the dynamic floor is shown;
+//  7. labels of the strongest peaks; the flat floor's restart is done.
+void CSpectrumPane::DrawSpectrum() {
+    if (m_paneSurface.isNull()) return;
+    if (m_app.m_logFreqScale) {
+        DrawLogSpectrum();
+        return;
+    }
+    CopySheetToPane();
+    const int columns = std::clamp(m_plotColumns, 0, kPaneColumns - 1);
+    const int first = TruncToInt(std::clamp(m_minFreqHz * m_colsPerHz + 0.5, 1.0, double{kPaneColumns}));
+    m_firstColumn = first;
+    const int n = m_app.m_fftLength;
+
+    int peaks = 0;
+    {
+        std::lock_guard lock(m_app.m_spectrumLock);
+        ClearColumns();
+        if (ValidLength(n)) BuildColumnEnvelope(first, n);
+        ComputeNoiseFloor(columns);
+        FindCandidates(first, columns - 1);
+        peaks = InterpolatePeaks(SelectPeaks(first, columns - 1));
+    }
+    DrawBars(first, columns - 1);
+    DrawPeakMarks(peaks);
+    if (m_dynNoiseFloor && m_app.m_noiseFloorDisp) DrawFloorLine(first - 1, columns - 1);
+    FinishSpectrum(peaks);
+}
+
+// Logarithmic layout, 939 columns from 20 Hz to m_rangeHz, in order:
+//  1. copy the sheet into the pane;
+//  2. stitch the three spectra onto the logarithmic columns, then noise floor, candidates, peak
+//     selection and interpolation, all while the tick cannot write the spectra;
+//  3. bars of columns 1..938, peak marks, noise-floor line and labels as in the linear layout.
+void CSpectrumPane::DrawLogSpectrum() {
+    if (m_paneSurface.isNull()) return;
+    CopySheetToPane();
+    m_minFreqHz = 20;
+    const int n = m_app.m_fftLength;
+
+    int peaks = 0;
+    {
+        std::lock_guard lock(m_app.m_spectrumLock);
+        ClearColumns();
+        if (ValidLength(n)) StitchLogColumns(n);
+        m_firstColumn = 0;
+        ComputeNoiseFloor(kLogColumns);
+        FindCandidates(2, kLogColumns - 1);
+        peaks = InterpolatePeaks(SelectPeaks(2, kLogColumns - 1));
+    }
+    DrawBars(1, kLogColumns - 1);
+    DrawPeakMarks(peaks);
+    if (m_dynNoiseFloor && m_app.m_noiseFloorDisp) DrawFloorLine(1, kLogColumns - 1);
+    FinishSpectrum(peaks);
+}
+
+void CSpectrumPane::ClearColumns() {
+    std::fill(std::begin(m_column), std::end(m_column), ColumnLevel{});
+}
+
+// Each bin k lands on column k * 2048 / N. Above N = 2048 several bins share a column and the strongest
+// wins; at N = 1024 a bin spans two columns and the one between two bins is interpolated.
+void CSpectrumPane::BuildColumnEnvelope(int firstColumn, int n) {
+    const double* spectrum = m_app.m_fft.m_specFull;
+    const int step = 2048 / n;
+    const int firstBin = std::min(firstColumn - 1, (firstColumn - 1) * n / 2048);
+    for (int k = std::max(firstBin, 0); k < n / 2; ++k) {
+        const double v = spectrum[k];
+        const int c = static_cast<int>(static_cast<int64_t>(k) * 2048 / n);
+        const int g = TruncToInt(v + 0.5);
+        if (g <= m_column[c].height) continue;
+        m_column[c] = {v, g, k, 0};
+        const int previous = c - step;
+        if (step < 2 || previous < 0) continue;
+        const double from = m_column[previous].value;
+        for (int l = 1; l < step; ++l) {
+            const double w = from + l * (v - from) / step;
+            m_column[previous + l] = {w, TruncToInt(w), k, 0};
+        }
+    }
+}
+
+// The divided-by-16 spectrum covers 20 Hz to range/16, the divided-by-4 one the next two octaves, the
+// full-rate one the last two; each starts an octave below its band, and where two overlap the higher
+// level wins per column. A bin's level is spread over the columns up to the next bin's, interpolated.
+void CSpectrumPane::StitchLogColumns(int n) {
+    const int rate = m_app.m_sampleRate;
+    if (m_rangeHz <= 20 || rate <= 0) return;
+    const double columnsPerDecade = kLogColumns / std::log10(m_rangeHz / 20.0);
+    auto columnOf = [columnsPerDecade](double f) {
+        return TruncToInt(std::log10(f / 20.0) * columnsPerDecade);
+    };
+    const int r16 = m_rangeHz / 16;
+    struct Band {
+        int spectrum, decimation;
+        double low, high;
+    };
+    const Band bands[3] = {
+        {2, 16, 20.0, double(r16)}, {1, 4, double(r16), 4.0 * r16}, {0, 1, 4.0 * r16, 16.0 * r16}};
+    const int half = n / 2;
+    int widest = 0;  // the largest next-bin column so far, over all three spectra
+    for (const Band& band : bands) {
+        const double* s = Spectrum(band.spectrum);
+        const double binHz = double(rate) / (double(n) * band.decimation);
+        int nextBin = -1, nextColumn = 0;  // a bin's next-bin column is the next bin's own
+        for (int k = 1; k < half; ++k) {
+            const double v = s[k];
+            if (v <= 0.0) continue;
+            const double f = k * binHz;
+            if (f < band.low / 2.0) continue;
+            if (f > band.high) break;
+            const int x1 = k == nextBin ? nextColumn : columnOf(f);
+            const int x2 = columnOf((k + 1) * binHz);
+            nextBin = k + 1;
+            nextColumn = x2;
+            widest = std::max(widest, x2);
+            if (x1 >= 1 && x1 < kPaneColumns) {
+                const int g = TruncToInt(v + 0.5);
+                if (g > m_column[x1].height) m_column[x1] = {v, g, k, band.spectrum};
+                const double next = k + 1 < half ? s[k + 1] : v;
+                for (int m = 1; m < x2 - x1 && x1 + m < kPaneColumns; ++m) {
+                    const double w = v + m * (next - v) / (x2 - x1);
+                    const int gw = TruncToInt(w + 0.5);
+                    if (gw > m_column[x1 + m].height) m_column[x1 + m] = {w, gw, k, band.spectrum};
+                }
+            }
+            if (widest > kLogColumns) break;
+        }
+    }
+}
+
+void CSpectrumPane::FindCandidates(int firstColumn, int lastColumn) {
+    std::fill(std::begin(m_candidate), std::end(m_candidate), PeakCandidate{});
+    for (int c = std::max(firstColumn, 0); c <= std::min(lastColumn, kPaneColumns - 1); ++c) {
+        const int excess = m_column[c].height - m_noiseFloor[c];
+        if (excess > kCandidateExcess) m_candidate[c] = {excess, m_column[c].bin, m_column[c].spectrum};
+    }
+}
+
+// One vertical bar per column, from the baseline up, written row by row straight into the surface so
+// that the inner loop runs along a scan line.
+void CSpectrumPane::DrawBars(int firstColumn, int lastColumn) {
+    const int x0 = m_plotLeft + 1;  // bars stand one pixel right of their column
+    firstColumn = std::max({firstColumn, 0, -x0});
+    lastColumn = std::min({lastColumn, kPaneColumns - 1, m_paneSurface.width() - 1 - x0});
+    if (firstColumn > lastColumn) return;
+
+    int32_t bar[kPaneColumns];
+    int tallest = 0;
+    const bool linear = m_app.m_linearAmp != 0;
+    const int zoom = Zoom();
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+        const int b = linear ? LinearHeight(m_column[c].value, zoom) : m_column[c].height;
+        bar[c] = std::min(b, kMaxBarHeight);
+        tallest = std::max(tallest, bar[c]);
+    }
+
+    const QRgb red = SharedDrawingObjects().m_pens[kSlotCurve].color().rgb();
+    const int baseline = m_paneHeight - m_plotBottom - 1;
+    const qsizetype stride = m_paneSurface.bytesPerLine();
+    uchar* const bits = m_paneSurface.bits();
+    for (int d = 1; d <= tallest; ++d) {
+        const int y = baseline - d + 1;
+        if (y < 0) break;
+        if (y >= m_paneSurface.height()) continue;
+        QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride) + x0;
+        for (int c = firstColumn; c <= lastColumn; ++c)
+            row[c] = bar[c] >= d ? red : row[c];
+    }
+}
+
+void CSpectrumPane::DrawPeakMarks(int count) {
+    const QRgb red = SharedDrawingObjects().m_pens[kSlotCurve].color().rgb();
+    const int baseline = m_paneHeight - m_plotBottom - 1;
+    const bool linear = m_app.m_linearAmp != 0;
+    for (int i = 0; i < count; ++i) {
+        const SpectrumPeak& peak = m_peak[i];
+        int b = linear ? TruncToInt(std::pow(10.0, peak.level / 20.0) * 520.0 * Zoom()) : peak.height;
+        b = std::min(b, kMaxBarHeight);
+        FillColumn(m_paneSurface, m_plotLeft + peak.column, baseline - b + 1, baseline, red);
+    }
+}
+
+// Segments from column c to c + 1, each covering its first point and stopping short of its second,
+// so the joins are drawn once: a step of at most one pixel is a single pixel, a steeper one a
+// vertical run that moves to the next column halfway.
+void CSpectrumPane::DrawFloorLine(int firstColumn, int lastColumn) {
+    const QRgb blue = SharedDrawingObjects().m_pens[kSlotFloor].color().rgb();
+    const int bottom = m_paneHeight - m_plotBottom;
+    auto yOf = [&](int c) { return bottom - std::min(m_noiseFloor[c], kMaxFloorLine); };
+    firstColumn = std::max(firstColumn, 0);
+    lastColumn = std::min(lastColumn, kPaneColumns - 2);
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+        const int x = m_plotLeft + c, from = yOf(c), to = yOf(c + 1);
+        const int steps = std::abs(to - from);
+        if (steps <= 1) {
+            FillColumn(m_paneSurface, x, from, from, blue);
+            continue;
+        }
+        const int direction = to > from ? 1 : -1;
+        for (int i = 0; i < steps; ++i) {
+            const int y = from + direction * i;
+            FillColumn(m_paneSurface, x + (2 * i >= steps ? 1 : 0), y, y, blue);
+        }
+    }
+}
+
+void CSpectrumPane::FinishSpectrum(int peaks) {
+    m_labelsShown = std::min(peaks, std::max(m_nbPeakLabels, 0));
+    if (m_labelsShown > 0) DrawPeakLabels(m_paneSurface, m_labelsShown);
+    m_floorRestart = false;
+}

@@ -1,0 +1,63 @@
+#include "display/spectrum_pane.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "display/drawing_objects.h"
+#include "display/glyph_cells.h"
+#include "display/range_list.h"
+
+CSpectrumPane::CSpectrumPane(CVarnelApp& app) : m_app(app) {
+    std::fill(std::begin(m_candidateList), std::end(m_candidateList), -1);
+    BuildNoiseKernel();
+}
+
+CSpectrumPane::~CSpectrumPane() = default;
+
+const char* CSpectrumPane::RangeListText(int index) const {
+    return RangeListEntry(m_app.m_sampleRate, index);
+}
+
+int CSpectrumPane::RangeListCurrent() const {
+    if (RangeListEntry(m_app.m_sampleRate, 0) == nullptr) return -1;
+    return RangeListSelection(m_app.m_downSampling, m_app.m_logFreqScale != 0);
+}
+
+// The default list always stands as it would after a refill, so there is nothing to do.
+void CSpectrumPane::FillRangeList(int) {}
+
+int CSpectrumPane::Zoom() const {
+    return m_ampZoom[std::clamp(m_zoomIndex, 0, kZoomSteps - 1)];
+}
+
+const double* CSpectrumPane::Spectrum(int index) const {
+    const Cfft& fft = m_app.m_fft;
+    switch (index) {
+        case 1:
+            return fft.m_specDiv4;
+        case 2:
+            return fft.m_specDiv16;
+        default:
+            return fft.m_specFull;
+    }
+}
+
+bool CSpectrumPane::CreatePaneSurface() {
+    if (m_paneWidth <= 0 || m_paneHeight <= 0) return false;
+    m_paneSurface = QImage(m_paneWidth, m_paneHeight, QImage::Format_RGB32);
+    if (m_paneSurface.isNull()) return false;
+    m_paneSurface.fill(SharedDrawingObjects().m_brushes[kSlotBackground].color());
+    return true;
+}
+
+// Both surfaces have the same size and format, so the copy is one block of memory.
+void CSpectrumPane::CopySheetToPane() {
+    if (m_sheetSurface.isNull() || m_paneSurface.isNull()) return;
+    if (m_sheetSurface.size() == m_paneSurface.size() && m_sheetSurface.format() == m_paneSurface.format()) {
+        std::memcpy(m_paneSurface.bits(), m_sheetSurface.constBits(),
+                    static_cast<size_t>(m_sheetSurface.sizeInBytes()));
+        return;
+    }
+    QPainter painter(&m_paneSurface);
+    painter.drawImage(0, 0, m_sheetSurface);
+}

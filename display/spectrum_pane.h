@@ -1,0 +1,195 @@
+#pragma once
+// The spectrum pane of the main window, without the window: a fixed sheet (axes, grid, texts) cached in
+// one image, and per spectrum a second image, the pane surface, with the sheet copied in and the curve,
+// noise floor, peak marks and peak labels drawn on top. The main window derives from this class, runs
+// OnPaint in its paint handler and shows m_paneSurface; the command-line tool renders it to a PNG file.
+//
+// Plot geometry: plot column c is drawn at x = m_plotLeft + c (bars one pixel further right), display
+// value 0 at y = m_paneHeight - m_plotBottom - 1, one pixel per display unit (a quarter decibel).
+//
+// Everything here runs on the GUI thread. The spectra it reads are written by the acquisition tick on
+// the timer thread; every read holds the application's m_spectrumLock, so a paint the tick did not ask
+// for (a window uncovered) never sees a spectrum half written.
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "core/app.h"
+
+class GlyphCells;
+
+inline constexpr int kPaneColumns = 1024;  // column records; at most 939 are drawn
+inline constexpr int kLogColumns = 939;
+inline constexpr int kMaxPeaks = 20;
+inline constexpr int kMaxPeakLabels = 16;
+inline constexpr int kZoomSteps = 6;
+inline constexpr int kNoiseKernelTaps = 128;
+inline constexpr int kLabelWidth = 53, kLabelHeight = 24;
+inline constexpr int kZoomButtonWidth = 25, kZoomButtonHeight = 13;
+inline constexpr int kCandidateExcess = 24;  // 6 dB above the floor makes a peak candidate
+inline constexpr int kMaxBarHeight = 540;
+
+// One plot column: the level of the strongest bin that falls on it.
+struct ColumnLevel {
+    double value = 0.0;    // display units (quarter decibels, 0 = -130 dB)
+    int32_t height = 0;    // value rounded: the bar height in pixels
+    int32_t bin = 0;       // the FFT bin that gave the level
+    int32_t spectrum = 0;  // 0 full rate, 1 divided by 4, 2 divided by 16
+};
+
+struct PeakCandidate {
+    int32_t excess = 0;  // height above the noise floor; 0 = no candidate
+    int32_t bin = 0;
+    int32_t spectrum = 0;
+};
+
+struct SpectrumPeak {
+    double level = 0.0;     // dB relative to full scale
+    int32_t frequency = 0;  // Hz
+    int32_t column = 0;
+    int32_t height = 0;  // pixels (display units), the interpolated level rounded
+};
+
+struct PaneRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Log-parabolic interpolation round bin k of a display-scale spectrum of half bins: the fractional
+// offset of the true peak (into *delta) and its level in display units (returned). Exact for the
+// Gaussian window, whose log spectrum is a parabola.
+double InterpolatePeakBin(const double* spectrum, int k, int half, double* delta);
+
+// The level line of a peak label: "-20.5dB", whole decibels at -100 dB and below ("-104dB"), or in the
+// linear amplitude scale the amplitude relative to full scale ("0.500").
+void PeakLevelText(double level, bool linearAmp, char* text, int size);
+
+// The text of a frequency label: "999Hz", "2KHz", "1.5K", "1.25K". At most 31 characters.
+void FreqLabelText(double freqHz, char* text, int size);
+
+class CSpectrumPane {
+  public:
+    explicit CSpectrumPane(CVarnelApp& app);
+    virtual ~CSpectrumPane();
+    CSpectrumPane(const CSpectrumPane&) = delete;
+    CSpectrumPane& operator=(const CSpectrumPane&) = delete;
+
+    // ---- Paint ----
+    // The main window's paint without the window: brings m_paneSurface up to date (creating it and the
+    // sheet when missing, drawing a new spectrum when the tick left one) and returns true when it
+    // holds a picture to show; false when painting is off or a surface could not be made.
+    bool OnPaint();
+    // The pane as it shows the current spectra, written to a PNG file; false when it cannot be drawn or
+    // written. For the command-line tool and for looking at results.
+    bool SavePanePng(const QString& path);
+
+    // ---- Curve, noise floor and peaks ----
+    // Draws the current spectra over the sheet into m_paneSurface (nothing when it does not exist); in
+    // the logarithmic layout runs DrawLogSpectrum.
+    void DrawSpectrum();
+    void DrawLogSpectrum();
+    // Fills m_noiseFloor[0..columns] from the column envelope.
+    void ComputeNoiseFloor(int columns);
+    // Lists the candidate columns of firstColumn..lastColumn in m_candidateList, strongest first,
+    // thinned to one per peak; returns how many are kept (at most kMaxPeaks).
+    int SelectPeaks(int firstColumn, int lastColumn);
+    // Refines the first count listed candidates into m_peak; returns how many are kept.
+    int InterpolatePeaks(int count);
+    void BuildNoiseKernel();
+
+    // ---- Peak labels ----
+    // Labels the first count peaks of m_peak (reordered by column) on surface.
+    void DrawPeakLabels(QImage& surface, int count);
+
+    // ---- Sheet ----
+    // Builds m_sheetSurface for the current settings and sets the plot geometry; 1 on success, 0 when
+    // the surface cannot be made.
+    int BuildSheet();
+    int BuildLogSheet();
+    // The label of frequency freqHz at (x + 2, H - a), centred, top-aligned.
+    void DrawFreqLabel(QPainter& surface, int x, int a, double freqHz);
+    // The six linear-amplitude zoom buttons, from base {x, distance from the pane bottom}; records
+    // m_zoomRect.
+    void DrawZoomButtons(QPainter& surface, QPoint base);
+
+    // ---- What the main window supplies ----
+    // The frequency-range list (control 1011): its entry texts and current entry (-1 for none), and
+    // its refill for a rate. By default the pane answers as that list stands for the analysed rate and
+    // the current D and layout; the main window answers from the widget itself.
+    virtual const char* RangeListText(int index) const;
+    virtual int RangeListCurrent() const;
+    virtual void FillRangeList(int rate);
+
+    CVarnelApp& m_app;
+
+    // Surfaces: a null image is an absent surface; discarding m_sheetSurface makes the next paint
+    // rebuild it. Both are RGB32, m_paneWidth x m_paneHeight.
+    QImage m_paneSurface;
+    QImage m_sheetSurface;
+    bool m_paintEnabled = true;  // the window's painting-enabled flag
+    bool m_blitSheet = true;     // the next paint copies the sheet into the pane
+
+    // Plot geometry, set by the sheet builders.
+    int32_t m_paneWidth = 1028, m_paneHeight = 582;
+    int32_t m_plotLeft = 50, m_plotBottom = 25;
+    int32_t m_plotColumns = 939;
+    int32_t m_rangeHz = 0;     // top of the plot, from the frequency-range list
+    double m_colsPerHz = 0.0;  // linear layout: plot columns per hertz
+    int32_t m_minFreqHz = 20;  // lowest analysed frequency
+
+    // Settings of the main window.
+    int32_t m_dynNoiseFloor = 1;  // "Dynamic Noise Floor"
+    int32_t m_nbPeakLabels = 4;   // "Nb of Peak Labels", 0..16 (a larger stored value labels up to 20)
+    int32_t m_zoomIndex = 0;
+    int32_t m_ampZoom[kZoomSteps] = {1, 2, 5, 10, 20, 50};
+
+    // Column envelope and peak search, rebuilt for each spectrum.
+    ColumnLevel m_column[kPaneColumns];
+    int32_t m_noiseFloor[kPaneColumns] = {};
+    PeakCandidate m_candidate[kPaneColumns];
+    int32_t m_candidateList[kPaneColumns];
+    double m_noiseKernel[kNoiseKernelTaps] = {};
+    int32_t m_floorMin = 160;    // -90 dB: the floor never lies lower
+    int32_t m_flatFloor = 100;   // running flat floor, carried from spectrum to spectrum
+    bool m_floorRestart = true;  // the flat floor restarts at the next spectrum
+    int32_t m_firstColumn = 0;
+    SpectrumPeak m_peak[kMaxPeaks];
+    int32_t m_labelsShown = 0;
+
+    // Peak labels: a 53 x 24 image per slot, made the first time the slot is used, and the places.
+    QImage m_labelBitmap[kMaxPeaks];
+    QPoint m_labelAnchor[kMaxPeaks];
+    QPoint m_labelPos[kMaxPeaks];
+    int32_t m_labelRestarts = 0;  // restarts the last label layout needed
+
+    // Zoom buttons: 25 x 13 images and where each was last drawn (pane coordinates).
+    QImage m_zoomButton[kZoomSteps];
+    PaneRect m_zoomRect[kZoomSteps];
+
+  private:
+    bool CreatePaneSurface();
+    bool CreateSheetSurface();
+    void CopySheetToPane();
+    void ReadRange(bool firstEntry);
+    void BuildSheetLayers(int axisX, bool logLayout);
+    void DrawAmplitudeScale(QPainter& surface, int axisX, int zoomDistance);
+    void DrawLinearFrequencyScale(QPainter& surface, int axisX);
+    void DrawLogFrequencyScale(QPainter& surface);
+
+    int Zoom() const;
+    const double* Spectrum(int index) const;
+    void ClearColumns();
+    void BuildColumnEnvelope(int firstColumn, int n);
+    void StitchLogColumns(int n);
+    void FindCandidates(int firstColumn, int lastColumn);
+    void DrawBars(int firstColumn, int lastColumn);
+    void DrawPeakMarks(int count);
+    void DrawFloorLine(int firstColumn, int lastColumn);
+    void FinishSpectrum(int peaks);
+
+    void RenderLabel(int slot, const SpectrumPeak& peak, int* anchorHeight);
+
+    std::unique_ptr<GlyphCells> m_labelGlyphs;  // black on the label colour, made at first use
+};

@@ -1,0 +1,177 @@
+// The curve on the pane: bar and mark geometry, the column envelope in both layouts, the floor line,
+// the paint sequence, and the PNG rendering.
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstring>
+#include <random>
+
+#include "pane_fixture.h"
+
+namespace {
+
+constexpr int kBaseline = 582 - 25 - 1;  // display value 0
+
+bool SameImage(const QImage& a, const QImage& b) {
+    return a.size() == b.size() && std::memcmp(a.constBits(), b.constBits(), a.sizeInBytes()) == 0;
+}
+
+using Curve = PaneTest;
+
+TEST_F(Curve, BarsStandOnePixelRightOfTheirColumnAndPeakMarksOnIt) {
+    Configure(48000, 2048);    // one column per bin
+    pane->m_nbPeakLabels = 0;  // no leader line across the probes
+    double* s = app->m_fft.m_specFull;
+    s[100] = 300.0;
+    s[101] = 150.4;  // rounds to 150
+    Draw();
+
+    EXPECT_EQ(PaneAt(151, kBaseline), kCurveRed);
+    EXPECT_EQ(PaneAt(151, kBaseline - 299), kCurveRed);
+    EXPECT_NE(PaneAt(151, kBaseline - 300), kCurveRed);
+    EXPECT_EQ(PaneAt(152, kBaseline - 149), kCurveRed);
+    EXPECT_NE(PaneAt(152, kBaseline - 150), kCurveRed);
+    EXPECT_NE(PaneAt(153, kBaseline), kCurveRed);
+    EXPECT_NE(PaneAt(151, kBaseline + 1), kCurveRed) << "the frequency axis stays";
+
+    // The peak (bin 100, its left neighbour empty) is marked on its own column, x = 150.
+    EXPECT_EQ(PaneAt(150, kBaseline - 299), kCurveRed);
+    EXPECT_NE(PaneAt(150, kBaseline - 300), kCurveRed);
+}
+
+TEST_F(Curve, LinearAmplitudeBarsFollowTheZoomUpTo540Pixels) {
+    Configure(48000, 2048);
+    app->m_linearAmp = 1;
+    pane->m_nbPeakLabels = 0;
+    app->m_fft.m_specFull[200] = 520.0 + 80.0 * std::log10(0.2505);  // a quarter of full scale: 130.3 pixels
+    struct Case {
+        int zoomIndex, height;
+    };
+    for (const Case& c : {Case{0, 130}, Case{2, 540}, Case{1, 260}}) {
+        pane->m_zoomIndex = c.zoomIndex;
+        pane->m_sheetSurface = QImage();
+        Draw();
+        EXPECT_EQ(PaneAt(251, kBaseline - c.height + 1), kCurveRed)
+            << "zoom " << pane->m_ampZoom[c.zoomIndex];
+        EXPECT_NE(PaneAt(251, kBaseline - c.height), kCurveRed) << "zoom " << pane->m_ampZoom[c.zoomIndex];
+    }
+}
+
+TEST_F(Curve, At1024PointsEveryDrawnColumnCarriesALevel) {
+    Configure(48000, 1024);
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0.0, 300.0);
+    for (int i = 0; i < 1024; ++i)
+        app->m_fft.m_fftInFull[i] = noise(rng);
+    app->m_fft.ComputeSpectrum(1024, app->m_fft.m_fftInFull, app->m_fft.m_specFull);
+    Draw();
+
+    const int first = pane->m_firstColumn;
+    ASSERT_GT(first, 0);
+    for (int c = first; c < pane->m_plotColumns; ++c) {
+        const ColumnLevel& column = pane->m_column[c];
+        ASSERT_GT(column.height, 0) << "column " << c;
+        if (c % 2 == 1 && c + 1 < pane->m_plotColumns) {  // between two bins: their mean
+            ASSERT_DOUBLE_EQ(column.value, (pane->m_column[c - 1].value + pane->m_column[c + 1].value) / 2)
+                << c;
+        }
+    }
+}
+
+TEST_F(Curve, TheLogLayoutStitchesTheThreeSpectra) {
+    Configure(48000, 8192, 1, true);
+    pane->m_nbPeakLabels = kMaxPeaks;
+    // Range 22000: 20..1375 Hz from the divided-by-16 ring, up to 5500 Hz from the divided-by-4 one.
+    Analyse({{100.0, 10000.0}}, 2);
+    Analyse({{3000.0, 10000.0}}, 1);
+    Analyse({{10000.0, 10000.0}}, 0);
+    Draw();
+    EXPECT_EQ(pane->m_rangeHz, 22000);
+    EXPECT_EQ(pane->m_minFreqHz, 20);
+    ASSERT_EQ(pane->m_labelsShown, 3);
+    const double perDecade = 939.0 / std::log10(22000.0 / 20.0);
+    const int expected[3] = {100, 3000, 10000};
+    const int spectrum[3] = {2, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        const SpectrumPeak& peak = pane->m_peak[i];
+        EXPECT_NEAR(peak.frequency, expected[i], 1);
+        EXPECT_NEAR(peak.column, std::log10(expected[i] / 20.0) * perDecade, 2.0);
+        EXPECT_EQ(pane->m_candidate[peak.column].spectrum, spectrum[i]) << expected[i];
+        EXPECT_NEAR(peak.level, 20.0 * std::log10(10000.0 / 32767.0), 0.05);
+    }
+}
+
+TEST_F(Curve, TheFloorLineIsDrawnOnlyForTheDynamicFloorWhenAskedFor) {
+    Configure(48000, 2048);
+    std::fill(app->m_fft.m_specFull + 2, app->m_fft.m_specFull + 1024, 240.5);  // -70 dB everywhere
+    struct Case {
+        int dynamic, display;
+        bool line;
+    };
+    for (const Case& c : {Case{1, 1, true}, Case{1, 0, false}, Case{0, 1, false}}) {
+        pane->m_dynNoiseFloor = c.dynamic;
+        app->m_noiseFloorDisp = c.display;
+        Draw();
+        const int lineY = 582 - 25 - 240;
+        EXPECT_EQ(PaneAt(50 + 800, lineY) == kFloorBlue, c.line) << c.dynamic << c.display;
+        EXPECT_EQ(CountColour(pane->m_paneSurface, 50, lineY, 939, 1, kFloorBlue) > 900, c.line);
+    }
+}
+
+TEST_F(Curve, ThePaintSequence) {
+    Configure(48000, 2048);
+    pane->m_nbPeakLabels = 0;
+    app->m_fft.m_specFull[300] = 400.0;
+
+    // A fresh pane shows the sheet, whatever the tick left.
+    app->m_spectrumRunning = 1;
+    app->m_spectrumUpdated = 1;
+    ASSERT_TRUE(pane->OnPaint());
+    EXPECT_TRUE(SameImage(pane->m_paneSurface, pane->m_sheetSurface));
+    EXPECT_EQ(app->m_spectrumUpdated, 1);
+
+    // A new spectrum is drawn and taken.
+    ASSERT_TRUE(pane->OnPaint());
+    EXPECT_EQ(app->m_spectrumUpdated, 0);
+    EXPECT_EQ(PaneAt(351, kBaseline - 399), kCurveRed);
+
+    // A paint with nothing new (the window uncovered) leaves the pane as it is.
+    app->m_fft.m_specFull[300] = 0.0;
+    ASSERT_TRUE(pane->OnPaint());
+    EXPECT_EQ(PaneAt(351, kBaseline - 399), kCurveRed);
+
+    // A spectrum while the display is stopped is not drawn; a requested sheet blit clears the pane.
+    app->m_spectrumRunning = 0;
+    app->m_spectrumUpdated = 1;
+    pane->m_blitSheet = true;
+    ASSERT_TRUE(pane->OnPaint());
+    EXPECT_TRUE(SameImage(pane->m_paneSurface, pane->m_sheetSurface));
+    EXPECT_FALSE(pane->m_blitSheet);
+    EXPECT_EQ(app->m_spectrumUpdated, 1);
+
+    // A discarded sheet is rebuilt for the new settings and shown.
+    app->m_sampleRate = 44100;
+    pane->m_sheetSurface = QImage();
+    ASSERT_TRUE(pane->OnPaint());
+    EXPECT_EQ(pane->m_plotColumns, 929);
+    EXPECT_TRUE(SameImage(pane->m_paneSurface, pane->m_sheetSurface));
+
+    pane->m_paintEnabled = false;
+    EXPECT_FALSE(pane->OnPaint());
+}
+
+TEST_F(Curve, ThePaneRendersToAPngFile) {
+    Configure(48000, 8192);
+    pane->m_nbPeakLabels = 4;
+    Analyse({{1000.0, 20000.0}, {5000.0, 2000.0}});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pane.png"));
+    ASSERT_TRUE(pane->SavePanePng(path));
+    const QImage written(path);
+    ASSERT_EQ(written.size(), QSize(1028, 582));
+    EXPECT_TRUE(SameImage(written.convertToFormat(QImage::Format_RGB32), pane->m_paneSurface));
+    EXPECT_EQ(pane->m_labelsShown, 2);
+    EXPECT_FALSE(pane->SavePanePng(dir.filePath(QStringLiteral("missing/pane.png"))));
+}
+
+}  // namespace

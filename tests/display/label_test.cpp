@@ -1,0 +1,140 @@
+// Peak labels: placement, leader lines, box contents, texts, and a layout that would restart for ever.
+#include <algorithm>
+#include <cmath>
+
+#include "display/label_layout.h"
+#include "pane_fixture.h"
+
+namespace {
+
+class Labels : public PaneTest {
+  protected:
+    void SetUp() override {
+        PaneTest::SetUp();
+        pane->m_paneSurface = QImage(1028, 582, QImage::Format_RGB32);
+        pane->m_paneSurface.fill(kSheetBackground);
+    }
+
+    // Peaks at plot columns with bar heights (pixels), labelled.
+    void Label(std::initializer_list<std::pair<int, int>> peaks, double level = -65.5) {
+        int i = 0;
+        for (const auto& [column, height] : peaks)
+            pane->m_peak[i++] = {level, 1000 + i, column, height};
+        pane->DrawPeakLabels(pane->m_paneSurface, i);
+    }
+
+    bool IsBackground(int x, int y) const { return PaneAt(x, y) == kSheetBackground; }
+};
+
+TEST_F(Labels, ASingleLabelSitsAtItsInitialPlaceWithItsLeaderToTheLowerLeftCorner) {
+    pane->m_peak[0] = {-65.5, 1000, 50, 258};  // anchor (50 + 50, 582 - 25 - 258 + 1) = (100, 300)
+    pane->DrawPeakLabels(pane->m_paneSurface, 1);
+
+    EXPECT_EQ(pane->m_labelAnchor[0], QPoint(100, 300));
+    EXPECT_EQ(pane->m_labelPos[0], QPoint(120, 258));
+    for (const QPoint corner : {QPoint(120, 258), QPoint(172, 258), QPoint(120, 281), QPoint(172, 281)})
+        EXPECT_EQ(PaneAt(corner.x(), corner.y()), kFloorBlue) << corner.x() << "," << corner.y();
+    EXPECT_EQ(PaneAt(121, 259), kLabelCyan);
+    EXPECT_TRUE(IsBackground(173, 270)) << "the box is 53 pixels wide";
+    EXPECT_TRUE(IsBackground(130, 282)) << "and 24 high";
+    // The frequency's cells down to where the level's begin.
+    EXPECT_TRUE(ShowsText(pane->m_paneSurface, 122, 258, "1000Hz", TextAlign::kLeftTop, Qt::black, 10));
+    EXPECT_TRUE(ShowsText(pane->m_paneSurface, 122, 268, "-65.5dB", TextAlign::kLeftTop, Qt::black));
+
+    // The leader, antialiased, from (100, 300) to (120, 281): pixel (105, 295) lies on it, (105, 290)
+    // and (110, 300) do not.
+    const QColor onLine = PaneAt(105, 295);
+    EXPECT_FALSE(IsBackground(105, 295));
+    EXPECT_GT(onLine.blue(), onLine.red());
+    EXPECT_TRUE(IsBackground(105, 290));
+    EXPECT_TRUE(IsBackground(110, 300));
+    EXPECT_FALSE(IsBackground(100, 300)) << "the leader starts at the anchor";
+}
+
+TEST_F(Labels, ALabelNearTheRightEdgeStaysInsideThePane) {
+    Label({{905, 200}, {920, 200}, {935, 200}});
+    for (int i = 0; i < 3; ++i) {
+        const QPoint place = pane->m_labelPos[i];
+        EXPECT_LE(place.x(), 1028 - 54) << i;
+        EXPECT_GE(place.y(), 0) << i;
+        EXPECT_EQ(PaneAt(place.x() + 52, place.y()), kFloorBlue) << "the whole box is inside, label " << i;
+    }
+}
+
+TEST_F(Labels, TwoOverlappingLabelsEndOneRowApartTheLeftOneHigher) {
+    Label({{400, 300}, {405, 300}});
+    EXPECT_EQ(pane->m_labelPos[1].y(), 202);
+    EXPECT_EQ(pane->m_labelPos[0].y(), pane->m_labelPos[1].y() - 28);
+}
+
+TEST_F(Labels, APeakAtTheTopOfThePlotGivesTheTopRow) {
+    Label({{300, 540}});
+    EXPECT_EQ(pane->m_labelPos[0].y(), 0);
+}
+
+TEST_F(Labels, LabelsAreOrderedByColumnWhicheverPeakIsStronger) {
+    pane->m_peak[0] = {-10.0, 5000, 600, 480};
+    pane->m_peak[1] = {-30.0, 1000, 100, 400};
+    pane->DrawPeakLabels(pane->m_paneSurface, 2);
+    EXPECT_EQ(pane->m_peak[0].column, 100);
+    EXPECT_EQ(pane->m_peak[1].column, 600);
+    EXPECT_EQ(pane->m_labelAnchor[0].x(), 150);
+}
+
+TEST_F(Labels, LevelTexts) {
+    struct Case {
+        double level;
+        bool linear;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{-20.04, false, "-20.0dB"}, Case{0.0, false, "0.0dB"}, Case{-99.96, false, "-100.0dB"},
+          Case{-100.0, false, "-100dB"}, Case{-100.5, false, "-101dB"}, Case{-117.4, false, "-117dB"},
+          Case{-6.0206, true, "0.500"}, Case{-40.0, true, "0.010"}, Case{0.0, true, "1.000"}}) {
+        char text[32];
+        PeakLevelText(c.level, c.linear, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.level;
+    }
+}
+
+// In the linear amplitude scale the anchor is the top of the mark as drawn, which stops at 540 pixels.
+TEST_F(Labels, LinearAmplitudeAnchorsFollowTheZoomUpToTheTallestMark) {
+    app->m_linearAmp = 1;
+    struct Case {
+        int zoomIndex, anchorY;
+    };
+    const double level = 20.0 * std::log10(0.501);  // 260.5 pixels at zoom x1
+    for (const Case& c :
+         {Case{0, 582 - 25 - 260 + 1}, Case{1, 582 - 25 - 521 + 1}, Case{2, 582 - 25 - 540 + 1}}) {
+        pane->m_zoomIndex = c.zoomIndex;
+        pane->m_peak[0] = {level, 1000, 300, 496};
+        pane->DrawPeakLabels(pane->m_paneSurface, 1);
+        EXPECT_EQ(pane->m_labelAnchor[0].y(), c.anchorY) << "zoom " << pane->m_ampZoom[c.zoomIndex];
+        EXPECT_GE(pane->m_labelPos[0].y(), 0);
+    }
+}
+
+// Tall peaks crowded at the right edge: the label pushed off the top is sent right, back left of the
+// first label by the edge rule, and off the top again by the same mark, without end. The layout stops
+// after its restarts with every box inside the pane.
+TEST_F(Labels, ALayoutThatWouldRestartForEverEndsInsideThePane) {
+    const std::pair<int, int> crowd[][6] = {
+        {{850, 522}, {850, 536}, {850, 536}, {854, 481}, {876, 482}},
+        {{900, 536}, {903, 497}, {909, 540}, {918, 521}, {929, 536}, {938, 486}},
+    };
+    const int counts[] = {5, 6};
+    for (int set = 0; set < 2; ++set) {
+        int n = 0;
+        for (int i = 0; i < counts[set]; ++i)
+            pane->m_peak[n++] = {-3.0, 15000 + i, crowd[set][i].first, crowd[set][i].second};
+        pane->DrawPeakLabels(pane->m_paneSurface, n);
+        EXPECT_EQ(pane->m_labelRestarts, kMaxLabelRestarts) << "set " << set;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_GE(pane->m_labelPos[i].y(), 0) << "set " << set << " label " << i;
+            EXPECT_LE(pane->m_labelPos[i].x(), 1028 - 54) << "set " << set << " label " << i;
+            EXPECT_GE(pane->m_labelPos[i].x(), 0) << "set " << set << " label " << i;
+        }
+    }
+}
+
+}  // namespace
