@@ -4,13 +4,20 @@ namespace {
 
 const char* Reason(AudioResult code, bool output) {
     switch (code) {
-        case kAudioBadDeviceId: return "Bad device Id";
-        case kAudioAllocated: return "Ressource still allocated";
-        case kAudioNoDriver: return "No driver available";
-        case kAudioNoMemory: return "Not enough memory";
-        case kAudioBadFormat: return "Bad format";
-        case kAudioSync: return output ? "Synchronization error" : "";
-        default: return "";
+        case kAudioBadDeviceId:
+            return "Bad device Id";
+        case kAudioAllocated:
+            return "Ressource still allocated";
+        case kAudioNoDriver:
+            return "No driver available";
+        case kAudioNoMemory:
+            return "Not enough memory";
+        case kAudioBadFormat:
+            return "Bad format";
+        case kAudioSync:
+            return output ? "Synchronization error" : "";
+        default:
+            return "";
     }
 }
 

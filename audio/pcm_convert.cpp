@@ -38,7 +38,9 @@ int ConvertFrames(const uint8_t* src, int srcChannels, int srcBits, uint8_t* out
 }
 
 double EncodeGeneratorFrame(GenFrame frame, int outBits, int32_t fftChannel, uint8_t* out) {
-    const auto pick = [fftChannel](double l, double r) { return fftChannel <= 0 ? l : fftChannel == 1 ? r : l + r; };
+    const auto pick = [fftChannel](double l, double r) {
+        return fftChannel <= 0 ? l : fftChannel == 1 ? r : l + r;
+    };
     const int32_t l = static_cast<int32_t>(frame.left);  // integer part, towards zero
     const int32_t r = static_cast<int32_t>(frame.right);
     if (outBits == 16) {

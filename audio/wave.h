@@ -79,7 +79,8 @@ class CWave {
     int FillFromInput(int i);
     int FillFromGenerator(int i);
     // The generator the output plays while both of its run flags are set. Set once by the owner.
-    void ConnectGenerator(CWavGen* generator, const Relaxed<int32_t>* genRunning, const Relaxed<int32_t>* genActive);
+    void ConnectGenerator(CWavGen* generator, const Relaxed<int32_t>* genRunning,
+                          const Relaxed<int32_t>* genActive);
     bool GeneratorRuns() const { return m_gen != nullptr && *m_genRunning && *m_genActive; }
     bool OutputOpen() const { return m_hWaveOut.load(std::memory_order_acquire) != nullptr; }
 
@@ -168,11 +169,11 @@ class CWave {
     std::atomic<AudioOut*> m_hWaveOut{nullptr};  // open output device, null when closed
     std::atomic<AudioIn*> m_hWaveIn{nullptr};    // open input device, null when closed
     std::thread m_hInThread, m_hOutThread;
-    AudioWake m_hOutEvent;                       // wakes the output thread for every returned block
-    Relaxed<uint32_t> m_lastWriteTime{0};        // clock reading of the last block queued or idle pass
-    Relaxed<int32_t> m_curOutBuffer{0};          // the block the output thread refills next
+    AudioWake m_hOutEvent;                 // wakes the output thread for every returned block
+    Relaxed<uint32_t> m_lastWriteTime{0};  // clock reading of the last block queued or idle pass
+    Relaxed<int32_t> m_curOutBuffer{0};    // the block the output thread refills next
 
-    std::atomic<int32_t> m_loopCount{0};           // bytes waiting in m_loopRing (producer adds, consumer subtracts)
+    std::atomic<int32_t> m_loopCount{0};  // bytes waiting in m_loopRing (producer adds, consumer subtracts)
     Relaxed<uint16_t> m_loopWrite{0}, m_loopRead{0};  // ring indexes of the producer and of the consumer
     Relaxed<int32_t> m_inRunning{0}, m_waveInIsOpen{0}, m_waveOutIsOpen{0}, m_playing{0},
         m_outThreadRunning{0}, m_streaming{0}, m_paused{0}, m_outStopRequest{0}, m_recording{0};
@@ -205,8 +206,8 @@ class CWave {
     CWavGen* m_gen = nullptr;
     const Relaxed<int32_t>* m_genRunning = nullptr;
     const Relaxed<int32_t>* m_genActive = nullptr;
-    std::atomic<bool> m_inThreadClosed{false};   // the input thread has closed the device
-    std::atomic<int32_t> m_inStartState{0};      // 0 waiting, 1 capturing, -1 the start failed
+    std::atomic<bool> m_inThreadClosed{false};  // the input thread has closed the device
+    std::atomic<int32_t> m_inStartState{0};     // 0 waiting, 1 capturing, -1 the start failed
 
     const AnalysisSettings& m_settings;
     Cfft& m_fft;

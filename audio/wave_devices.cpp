@@ -23,10 +23,14 @@ const char* FormatListText(uint32_t code, bool inputList) {
         const char* output;
     };
     static constexpr Entry kEntries[] = {
-        {kFormat44k16, "44.1 kHz, 16 bits", "44.1 kHz, 16-bit"}, {kFormat48k16, "48 kHz, 16 bits", "48 kHz, 16-bit"},
-        {kFormat96k16, "96 kHz, 16 bits", "96 kHz, 16-bit"},     {kFormat192k16, "192 kHz, 16 bits", "192 kHz, 16-bit"},
-        {kFormat44k24, "44.1 kHz, 24 bits", "44.1 kHz, 24-bit"}, {kFormat48k24, "48 kHz, 24 bits", "48 kHz, 24-bit"},
-        {kFormat96k24, "96 kHz, 24 bits", "96 kHz, 24-bit"},     {kFormat192k24, "192 kHz, 24 bits", "192 kHz, 24-bit"},
+        {kFormat44k16, "44.1 kHz, 16 bits", "44.1 kHz, 16-bit"},
+        {kFormat48k16, "48 kHz, 16 bits", "48 kHz, 16-bit"},
+        {kFormat96k16, "96 kHz, 16 bits", "96 kHz, 16-bit"},
+        {kFormat192k16, "192 kHz, 16 bits", "192 kHz, 16-bit"},
+        {kFormat44k24, "44.1 kHz, 24 bits", "44.1 kHz, 24-bit"},
+        {kFormat48k24, "48 kHz, 24 bits", "48 kHz, 24-bit"},
+        {kFormat96k24, "96 kHz, 24 bits", "96 kHz, 24-bit"},
+        {kFormat192k24, "192 kHz, 24 bits", "192 kHz, 24-bit"},
     };
     for (const Entry& e : kEntries)
         if (e.code == code) return inputList ? e.input : e.output;

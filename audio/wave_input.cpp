@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kRetries = 100;
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace
 
@@ -26,10 +28,11 @@ int32_t CWave::OpenInput(int bits, int device, int rate, int channels) {
     m_inBits = bits;
     m_inRate = rate;
     m_inChannels = channels;
-    m_inFormat = MakePcmFormat(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate), static_cast<uint16_t>(bits));
+    m_inFormat = MakePcmFormat(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
+                               static_cast<uint16_t>(bits));
     AudioIn* handle = nullptr;
-    const AudioResult result = AudioIn::Open(&handle, static_cast<uint32_t>(device), m_inFormat, &CWave::WaveInProc,
-                                             reinterpret_cast<uintptr_t>(this));
+    const AudioResult result = AudioIn::Open(&handle, static_cast<uint32_t>(device), m_inFormat,
+                                             &CWave::WaveInProc, reinterpret_cast<uintptr_t>(this));
     if (result != kAudioOk || handle == nullptr) return result != kAudioOk ? result : kAudioError;
     m_hWaveIn.store(handle, std::memory_order_release);
     return kAudioOk;
@@ -106,7 +109,8 @@ void CWave::CloseInput() {
     if (device->Reset() != kAudioOk) device->Reset();
     for (WaveHeader& header : m_inHeaders) {
         if (header.m_data == nullptr) continue;
-        for (int attempt = 0; attempt < kRetries && device->Unprepare(&header) == kAudioStillPlaying; ++attempt)
+        for (int attempt = 0; attempt < kRetries && device->Unprepare(&header) == kAudioStillPlaying;
+             ++attempt)
             SleepMs(10);
         header.Clear();
     }
@@ -127,7 +131,9 @@ void CWave::WaveInProc(AudioIn* device, AudioMessage message, uintptr_t instance
             wave->m_loopRead = 0;
             wave->m_waveInIsOpen = 1;
             break;
-        case AudioMessage::kClosed: wave->m_waveInIsOpen = 0; break;
+        case AudioMessage::kClosed:
+            wave->m_waveInIsOpen = 0;
+            break;
         case AudioMessage::kData: {
             // Buffers that come back after the stop are neither analysed nor given back.
             if (!wave->m_inRunning || header == nullptr || !header->Done()) return;
@@ -138,7 +144,8 @@ void CWave::WaveInProc(AudioIn* device, AudioMessage message, uintptr_t instance
             device->AddBuffer(header);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -18,7 +18,9 @@ constexpr uint32_t kWatchdogMs = 200;
 constexpr int kWakeMs = 50;
 constexpr int kRetries = 100;
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace
 
@@ -53,7 +55,8 @@ void CWave::CloseOutputDevice(AudioOut* device) {
     if (device->Reset() != kAudioOk) device->Reset();
     for (WaveHeader& header : m_outHeaders) {
         if (header.m_data == nullptr) continue;
-        for (int attempt = 0; attempt < kRetries && device->Unprepare(&header) == kAudioStillPlaying; ++attempt)
+        for (int attempt = 0; attempt < kRetries && device->Unprepare(&header) == kAudioStillPlaying;
+             ++attempt)
             SleepMs(10);
         header.Clear();
     }
@@ -93,10 +96,17 @@ void CWave::StopOutputThread() {
 void CWave::WaveOutProc(AudioOut*, AudioMessage message, uintptr_t instance, WaveHeader*) {
     CWave* wave = reinterpret_cast<CWave*>(instance);
     switch (message) {
-        case AudioMessage::kOpened: wave->m_waveOutIsOpen = 1; break;
-        case AudioMessage::kClosed: wave->m_waveOutIsOpen = 0; break;
-        case AudioMessage::kDone: wave->m_hOutEvent.Signal(); break;
-        default: break;
+        case AudioMessage::kOpened:
+            wave->m_waveOutIsOpen = 1;
+            break;
+        case AudioMessage::kClosed:
+            wave->m_waveOutIsOpen = 0;
+            break;
+        case AudioMessage::kDone:
+            wave->m_hOutEvent.Signal();
+            break;
+        default:
+            break;
     }
 }
 
@@ -114,8 +124,8 @@ void CWave::OutputThreadProc() {
         m_hOutEvent.Drain();
         if (m_outStopRequest) break;
         for (int pass = 0; pass < kQueueBlocks; ++pass) {
-            const bool idle = (!m_playing && !GeneratorRuns()) || (m_playing && !InputOpen() && !WavFileOpen()) ||
-                              !OutputOpen() || m_paused;
+            const bool idle = (!m_playing && !GeneratorRuns()) ||
+                              (m_playing && !InputOpen() && !WavFileOpen()) || !OutputOpen() || m_paused;
             if (idle) {
                 m_lastWriteTime = ClockMs();
                 continue;
@@ -170,7 +180,8 @@ int CWave::FillNextBlock(int i) {
     if (WavFileOpen()) {
         if (m_pData != nullptr && m_dataLength > m_readOffset) {
             const uint32_t remaining = m_dataLength - m_readOffset;
-            FeedAnalysis(m_pData + m_readOffset, static_cast<int32_t>(remaining > 0x7FFFFFFF ? 0x7FFFFFFF : remaining));
+            FeedAnalysis(m_pData + m_readOffset,
+                         static_cast<int32_t>(remaining > 0x7FFFFFFF ? 0x7FFFFFFF : remaining));
         }
         return m_playing ? FillFromFile(i) : 0;
     }
@@ -216,7 +227,8 @@ int CWave::FillFromFile(int i) {
     if (m_pData == nullptr) return 0;
     const uint32_t available = (m_dataLength - m_readOffset) / sourceFrame;
     const int frames = static_cast<int>(available < kBlockFrames ? available : kBlockFrames);
-    const int produced = ConvertFrames(m_pData + m_readOffset, m_fileChannels, m_fileBits, m_outBuffers[i], m_outBits, frames);
+    const int produced =
+        ConvertFrames(m_pData + m_readOffset, m_fileChannels, m_fileBits, m_outBuffers[i], m_outBits, frames);
     if (produced == 0) return 0;
     m_readOffset += static_cast<uint32_t>(frames) * sourceFrame;
     header.m_data = m_outBuffers[i];
@@ -245,7 +257,8 @@ int CWave::FillFromInput(int i) {
     uint16_t read = m_loopRead;
     for (int b = 0; b < consumed; ++b)
         frames[b] = m_loopRing[read++];  // the index wraps at 65536
-    const int produced = ConvertFrames(frames, m_inChannels, m_inBits, m_outBuffers[i], m_outBits, kBlockFrames);
+    const int produced =
+        ConvertFrames(frames, m_inChannels, m_inBits, m_outBuffers[i], m_outBits, kBlockFrames);
     m_loopRead = read;
     m_loopCount.fetch_sub(consumed, std::memory_order_acq_rel);
     header.m_data = m_outBuffers[i];

@@ -40,6 +40,7 @@ void BM_StreamGenerator(benchmark::State& state) {
     auto gen = std::make_unique<CWavGen>(*settings);
     gen->BuildHarmonicTables();
     gen->Prepare(rate);
+    gen->RefreshAllTones();  // as the generator's Start does: increments for the prepared tables
 
     auto fft = std::make_unique<Cfft>();
     auto wave = std::make_unique<CWave>(analysis, *fft);

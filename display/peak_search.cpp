@@ -101,7 +101,7 @@ int CSpectrumPane::InterpolatePeaks(int count) {
         if (frequency <= m_minFreqHz) continue;
         double level = top / 4.0 - 130.0;
         if (std::abs(level) < 0.1) level = 0.0;
-        m_peak[kept++] = {level, frequency, c, RoundToInt(top)};
+        m_peak[kept++] = {level, frequency, c, RoundToInt(top), f};
     }
     return kept;
 }

@@ -239,6 +239,7 @@ void CSpectrumPane::DrawFloorLine(int firstColumn, int lastColumn) {
 }
 
 void CSpectrumPane::FinishSpectrum(int peaks) {
+    m_peakCount = peaks;
     m_labelsShown = std::min(peaks, std::max(m_nbPeakLabels, 0));
     if (m_labelsShown > 0) DrawPeakLabels(m_paneSurface, m_labelsShown);
     m_floorRestart = false;

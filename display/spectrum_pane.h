@@ -48,9 +48,10 @@ struct PeakCandidate {
 
 struct SpectrumPeak {
     double level = 0.0;     // dB relative to full scale
-    int32_t frequency = 0;  // Hz
+    int32_t frequency = 0;  // Hz, as the label shows it
     int32_t column = 0;
-    int32_t height = 0;  // pixels (display units), the interpolated level rounded
+    int32_t height = 0;        // pixels (display units), the interpolated level rounded
+    double frequencyHz = 0.0;  // the interpolated frequency before rounding
 };
 
 struct PaneRect {
@@ -156,6 +157,7 @@ class CSpectrumPane {
     bool m_floorRestart = true;  // the flat floor restarts at the next spectrum
     int32_t m_firstColumn = 0;
     SpectrumPeak m_peak[kMaxPeaks];
+    int32_t m_peakCount = 0;  // peaks of the last drawn spectrum in m_peak
     int32_t m_labelsShown = 0;
 
     // Peak labels: a 53 x 24 image per slot, made the first time the slot is used, and the places.

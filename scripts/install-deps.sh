@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libasound2-dev
   qt6-base-dev
+  nlohmann-json3-dev          # the command-line tool's JSON output
   fonts-liberation            # "Courier New" resolves to Liberation Mono
   libfftw3-dev                # the comparison benchmark only
   clang libclang-rt-14-dev     # the fuzzing run (libFuzzer)

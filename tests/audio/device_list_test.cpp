@@ -25,7 +25,8 @@ TEST(DeviceLists, OutputsEndWithTheMapperAndEveryListOffersItsFixedFormats) {
     for (int i = 0; i < outputs; ++i) {
         const uint32_t formats = wave->m_outCaps[i].m_formats;
         EXPECT_EQ(formats & 0x777FFu, 0u);
-        EXPECT_EQ(formats & (kFormat44k24 | kFormat48k24 | kFormat96k24), kFormat44k24 | kFormat48k24 | kFormat96k24);
+        EXPECT_EQ(formats & (kFormat44k24 | kFormat48k24 | kFormat96k24),
+                  kFormat44k24 | kFormat48k24 | kFormat96k24);
     }
     const int32_t inputs = wave->EnumInputDevices();
     ASSERT_EQ(inputs, static_cast<int32_t>(AudioInDeviceCount()));

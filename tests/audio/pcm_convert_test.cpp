@@ -69,15 +69,21 @@ TEST(PcmConvert, GeneratorFrames) {
 
 TEST(DeviceErrors, MessagesNameTheReason) {
     EXPECT_EQ(OutputOpenErrorText(kAudioBadFormat), "Could Not Open the Audio Output Device: Bad format");
-    EXPECT_EQ(OutputOpenErrorText(kAudioBadDeviceId), "Could Not Open the Audio Output Device: Bad device Id");
-    EXPECT_EQ(OutputOpenErrorText(kAudioAllocated), "Could Not Open the Audio Output Device: Ressource still allocated");
-    EXPECT_EQ(OutputOpenErrorText(kAudioNoDriver), "Could Not Open the Audio Output Device: No driver available");
-    EXPECT_EQ(OutputOpenErrorText(kAudioNoMemory), "Could Not Open the Audio Output Device: Not enough memory");
-    EXPECT_EQ(OutputOpenErrorText(kAudioSync), "Could Not Open the Audio Output Device: Synchronization error");
+    EXPECT_EQ(OutputOpenErrorText(kAudioBadDeviceId),
+              "Could Not Open the Audio Output Device: Bad device Id");
+    EXPECT_EQ(OutputOpenErrorText(kAudioAllocated),
+              "Could Not Open the Audio Output Device: Ressource still allocated");
+    EXPECT_EQ(OutputOpenErrorText(kAudioNoDriver),
+              "Could Not Open the Audio Output Device: No driver available");
+    EXPECT_EQ(OutputOpenErrorText(kAudioNoMemory),
+              "Could Not Open the Audio Output Device: Not enough memory");
+    EXPECT_EQ(OutputOpenErrorText(kAudioSync),
+              "Could Not Open the Audio Output Device: Synchronization error");
     EXPECT_EQ(OutputOpenErrorText(kAudioError), "Could Not Open the Audio Output Device: ");
     EXPECT_EQ(InputOpenErrorText(kAudioBadFormat), "Could Not Open the Audio Input Device: Bad format");
     EXPECT_EQ(InputOpenErrorText(kAudioSync), "Could Not Open the Audio Input Device: ");
-    EXPECT_EQ(InputStartErrorText(kAudioNoDriver), "Could Not Start the Audio Input Device: No driver available");
+    EXPECT_EQ(InputStartErrorText(kAudioNoDriver),
+              "Could Not Start the Audio Input Device: No driver available");
 }
 
 }  // namespace

@@ -105,14 +105,14 @@ TEST_F(StreamingTest, FileBlocksLoopAtTheLastWholeFrame) {
         uint32_t lastBlockBytes;
     };
     const Case cases[] = {
-        {wav_fixture::Pattern(1000 * 4), 15, 40 * 4},      // 1000 frames: the 16th block holds 40
-        {wav_fixture::Pattern(100 * 4 + 1), 1, 36 * 4},    // a stray byte after 100 frames
+        {wav_fixture::Pattern(1000 * 4), 15, 40 * 4},    // 1000 frames: the 16th block holds 40
+        {wav_fixture::Pattern(100 * 4 + 1), 1, 36 * 4},  // a stray byte after 100 frames
     };
     ASSERT_EQ(m_wave->OpenOutput(16, m_virtualOut, 48000), kAudioOk);
     for (const Case& c : cases) {
         const std::string path = m_dir + "/f.wav";
-        ASSERT_TRUE(wav_fixture::WriteFile(path, wav_fixture::Riff(wav_fixture::Fmt(2, 16, 48000) +
-                                                                    wav_fixture::Chunk("data", c.payload))));
+        ASSERT_TRUE(wav_fixture::WriteFile(
+            path, wav_fixture::Riff(wav_fixture::Fmt(2, 16, 48000) + wav_fixture::Chunk("data", c.payload))));
         ASSERT_EQ(m_wave->OpenWavFile(path.c_str()), 1);
         m_wave->m_readOffset = 0;
         for (int pass = 0; pass < 2; ++pass) {  // the file starts over after the refusal
@@ -121,7 +121,9 @@ TEST_F(StreamingTest, FileBlocksLoopAtTheLastWholeFrame) {
                 ASSERT_TRUE(WaitUntil([&] { return (header.m_flags & kInQueue) == 0; }, 1000ms));
                 ASSERT_EQ(m_wave->FillFromFile(i), 1) << "block " << i;
                 EXPECT_EQ(header.m_bufferLength, i < c.fullBlocks ? 256u : c.lastBlockBytes);
-                EXPECT_EQ(std::memcmp(m_wave->m_outBuffers[i], c.payload.data() + i * 256, header.m_bufferLength), 0);
+                EXPECT_EQ(
+                    std::memcmp(m_wave->m_outBuffers[i], c.payload.data() + i * 256, header.m_bufferLength),
+                    0);
             }
             EXPECT_EQ(m_wave->FillFromFile(c.fullBlocks + 1), 0);
             EXPECT_EQ(m_wave->m_readOffset, 0u);
@@ -144,7 +146,8 @@ TEST_F(StreamingTest, LoopBackTakesWholeBlocksAcrossTheRingsWrap) {
     m_wave->WriteLoopRing(input.data(), 4);
     ASSERT_EQ(m_wave->FillFromInput(0), 1);
     EXPECT_EQ(m_wave->m_outHeaders[0].m_bufferLength, 256u);
-    EXPECT_EQ(std::memcmp(m_wave->m_outBuffers[0], input.data(), input.size()), 0);  // bytes 65534, 65535, 0, 1 ...
+    EXPECT_EQ(std::memcmp(m_wave->m_outBuffers[0], input.data(), input.size()),
+              0);  // bytes 65534, 65535, 0, 1 ...
     EXPECT_EQ(m_wave->m_loopRead, (65534 + 256) % 65536);
     EXPECT_EQ(m_wave->m_loopCount.load(), 0);
 }
@@ -264,8 +267,9 @@ TEST_F(StreamingTest, RecordsTheCapturedInput) {
     ASSERT_EQ(m_wave->StartInputThread(), 1);
 
     AudioOut* player = nullptr;
-    ASSERT_EQ(AudioOut::Open(&player, static_cast<uint32_t>(m_virtualOut), MakePcmFormat(2, 48000, 16),
-                             [](AudioOut*, AudioMessage, uintptr_t, WaveHeader*) {}, 0),
+    ASSERT_EQ(AudioOut::Open(
+                  &player, static_cast<uint32_t>(m_virtualOut), MakePcmFormat(2, 48000, 16),
+                  [](AudioOut*, AudioMessage, uintptr_t, WaveHeader*) {}, 0),
               kAudioOk);
     std::vector<WaveHeader> headers(kBlocks);
     for (int i = 0; i < kBlocks; ++i) {
@@ -317,8 +321,9 @@ TEST_F(StreamingTest, OpenErrorsAndTheMapperEntry) {
     // The last entry of the list, and anything past it, opens the system's default output.
     AudioOut* direct = nullptr;
     const int mapperEntry = m_wave->m_numOutDevices - 1;
-    EXPECT_EQ(AudioOut::Open(&direct, static_cast<uint32_t>(mapperEntry), MakePcmFormat(2, 48000, 16),
-                             [](AudioOut*, AudioMessage, uintptr_t, WaveHeader*) {}, 0),
+    EXPECT_EQ(AudioOut::Open(
+                  &direct, static_cast<uint32_t>(mapperEntry), MakePcmFormat(2, 48000, 16),
+                  [](AudioOut*, AudioMessage, uintptr_t, WaveHeader*) {}, 0),
               kAudioBadDeviceId);
     for (int entry : {mapperEntry, mapperEntry + 3}) {
         EXPECT_EQ(m_wave->OpenOutput(16, entry, 48000), kAudioOk);

@@ -1,0 +1,144 @@
+// varnel-cli end to end: generated test signals analysed back, the JSON document, refused files and
+// the rendered pane.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+// Runs the tool with arguments (a shell word list); standard error goes to standard output.
+Result RunCli(const std::string& arguments) {
+    Result result;
+    FILE* pipe = ::popen((std::string(VARNEL_CLI) + " " + arguments + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/varnel-cli-XXXXXX";
+        m_dir = ::mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+
+    std::string m_dir;
+};
+
+// A -6 dB sine between two bins comes back at its frequency and level for every width and rate.
+TEST_F(CliTest, GeneratedToneAnalysesBackToItsFrequencyAndLevel) {
+    for (int bits : {16, 24}) {
+        for (int rate : {44100, 48000, 96000, 192000}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits at " + std::to_string(rate));
+            const std::string file = Path("tone.wav");
+            const Result made = RunCli("generate " + file + " --rate " + std::to_string(rate) + " --bits " +
+                                       std::to_string(bits) + " --seconds 1 --tone 1001:sine:-6:both");
+            ASSERT_EQ(made.status, 0) << made.out;
+            EXPECT_NE(made.out.find("clipped: no"), std::string::npos);
+            const Result analysed = RunCli("analyze " + file + " --json");
+            ASSERT_EQ(analysed.status, 0) << analysed.out;
+            const nlohmann::json doc = nlohmann::json::parse(analysed.out);
+            EXPECT_EQ(doc["file"]["rate"], rate);
+            EXPECT_EQ(doc["file"]["bits"], bits);
+            ASSERT_FALSE(doc["peaks"].empty());
+            const nlohmann::json& peak = doc["peaks"][0];
+            EXPECT_NEAR(peak["frequency_hz"].get<double>(), 1001.0, 1001.0 * 0.0005);
+            // 0.5 of the 24-bit full scale, truncated to the output width.
+            EXPECT_NEAR(peak["level_db"].get<double>(), -6.02, 0.1);
+            EXPECT_TRUE(peak["labelled"].get<bool>());
+        }
+    }
+}
+
+TEST_F(CliTest, TwoTonesGiveTwoPeaksAndTheJsonHoldsWhatTheTextShows) {
+    const std::string file = Path("two.wav");
+    ASSERT_EQ(RunCli("generate " + file +
+                     " --rate 48000 --bits 24 --seconds 1 --tone 1001:sine:-10:left "
+                     "--tone 5003:sine:-20:left")
+                  .status,
+              0);
+    const Result text = RunCli("analyze " + file);
+    ASSERT_EQ(text.status, 0) << text.out;
+    EXPECT_EQ(text.out, "1001Hz -10.0dB\n5003Hz -20.1dB\n");  // the level law: 2^(-20/6) is -20.07 dB
+    const Result json = RunCli("analyze " + file + " --json");
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    std::ostringstream shown;
+    for (const auto& peak : doc["peaks"]) {
+        if (!peak["labelled"].get<bool>()) continue;
+        char line[64];
+        std::snprintf(line, sizeof line, "%dHz %.1fdB\n", peak["label_hz"].get<int>(),
+                      peak["level_db"].get<double>());
+        shown << line;
+    }
+    EXPECT_EQ(shown.str(), text.out);
+    EXPECT_EQ(doc["settings"]["fft"], 8192);
+    EXPECT_EQ(doc["settings"]["channel"], "left");
+    // The right channel is silent: nothing stands above its floor.
+    EXPECT_EQ(RunCli("analyze " + file + " --channel right").out, "");
+}
+
+TEST_F(CliTest, RefusedFilesAndBadCommandLines) {
+    const Result missing = RunCli("analyze " + Path("missing.wav"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("Could not open File"), std::string::npos);
+
+    const std::string junk = Path("junk.wav");
+    std::FILE* f = std::fopen(junk.c_str(), "wb");
+    std::fputs("this is not a WAV file at all", f);
+    std::fclose(f);
+    const Result corrupted = RunCli("analyze " + junk);
+    EXPECT_EQ(corrupted.status, 1);
+    EXPECT_NE(corrupted.out.find("Corrupted file"), std::string::npos);
+
+    for (const char* bad : {"analyze x.wav --fft 1000", "analyze x.wav --bogus",
+                            "generate "
+                            "x.wav --bits 8",
+                            "generate x.wav --tone 1000:sine:-6", "frobnicate"}) {
+        const Result r = RunCli(bad);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << bad << ": " << r.out;
+    }
+    EXPECT_EQ(RunCli("analyze --help").status, 0);
+}
+
+TEST_F(CliTest, WritesThePaneAsAPng) {
+    const std::string file = Path("png.wav"), png = Path("pane.png");
+    ASSERT_EQ(RunCli("generate " + file + " --seconds 1 --tone 440:square:-12:both").status, 0);
+    ASSERT_EQ(RunCli("analyze " + file + " --range log --png " + png).status, 0);
+    const QImage image(QString::fromStdString(png));
+    EXPECT_EQ(image.width(), 1028);
+    EXPECT_EQ(image.height(), 582);
+}
+
+TEST_F(CliTest, DevicesListsTheVirtualDevicesAndTheMapper) {
+    const Result r = RunCli("devices");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Virtual loop-back output"), std::string::npos);
+    EXPECT_NE(r.out.find("Windows WAV mapper"), std::string::npos);
+    EXPECT_NE(r.out.find("Virtual loop-back input"), std::string::npos);
+    EXPECT_NE(r.out.find("48 kHz, 16-bit"), std::string::npos);
+    EXPECT_NE(r.out.find("48 kHz, 16 bits"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// varnel-cli analyze: a WAV file through the program's own measurement path. The file is fed to the
+// analysis tap in 64-frame blocks as playback feeds it, one acquisition tick takes the spectra, and
+// the spectrum pane finds, interpolates and labels the peaks exactly as the window would show them.
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/acquisition_tick.h"
+#include "core/app.h"
+#include "display/spectrum_pane.h"
+#include "dsp/highpass.h"
+#include "platform/message.h"
+#include "tools/cli/cli_common.h"
+
+namespace {
+
+// The windows' part in a tick, played by the tool: no scope, and a paint request paints the pane at
+// once on this thread.
+class PaneHost final : public TickHost {
+  public:
+    explicit PaneHost(CSpectrumPane& pane) : m_pane(pane) {}
+    float* LockScopeSamples(int32_t*) override { return nullptr; }
+    void UnlockScopeSamples() override {}
+    void RequestScopePaint(TimerHandshake& done) override { done.Complete(); }
+    void RequestMainPaint(TimerHandshake& done) override {
+        m_pane.OnPaint();
+        done.Complete();
+    }
+    bool HighPassListEnabled() const override { return true; }
+    void EnableHighPassList(bool) override {}
+
+  private:
+    CSpectrumPane& m_pane;
+};
+
+struct AnalyzeOptions {
+    double atSeconds = -1.0;  // -1: the end of the file
+    int channel = 0;          // FftChannel
+    int range = 0;            // 0..3 (D = 1, 2, 4, 8) or 4, the logarithmic layout
+    int highPassIndex = 0;    // 0 "No Filtering", 1..15
+    int family = kHighPassButterworth;
+    int fftLength = 8192;
+    int windowType = kWindowGauss;
+    int labels = 4;
+    bool dynamicFloor = true;
+    bool linearAmp = false;
+    int zoomIndex = 0;
+    bool json = false;
+    QString png;
+};
+
+template <typename T>
+int IndexOf(const QStringList& names, const QString& text, T* out) {
+    const int i = static_cast<int>(names.indexOf(text));
+    if (i >= 0) *out = static_cast<T>(i);
+    return i;
+}
+
+// Reads the options; returns an error text, empty when they are all good.
+QString ReadOptions(const QCommandLineParser& p, AnalyzeOptions* o) {
+    if (p.isSet("at") && (!ToDouble(p.value("at"), &o->atSeconds) || o->atSeconds < 0.0))
+        return "--at must be a time in seconds, 0 or more";
+    if (IndexOf(QStringList{"left", "right", "sum", "diff"}, p.value("channel"), &o->channel) < 0)
+        return "--channel must be left, right, sum or diff";
+    if (IndexOf(QStringList{"0", "1", "2", "3", "log"}, p.value("range"), &o->range) < 0)
+        return "--range must be 0, 1, 2, 3 or log";
+    if (p.isSet("highpass")) {
+        int hz = 0;
+        o->highPassIndex = -1;
+        if (ToInt(p.value("highpass"), &hz))
+            for (int i = 1; i < kHighPassChoices; ++i)
+                if (HighPassCutoffHz(i) == hz) o->highPassIndex = i;
+        if (o->highPassIndex < 0)
+            return "--highpass must be one of 50 100 150 200 300 400 500 750 1000 1250 1500 2000 3000 4000 "
+                   "5000";
+    }
+    if (IndexOf(QStringList{"", "bessel", "butterworth"}, p.value("family"), &o->family) < 1)
+        return "--family must be bessel or butterworth";
+    if (!ToInt(p.value("fft"), &o->fftLength) || o->fftLength < 1024 || o->fftLength > 16384 ||
+        (o->fftLength & (o->fftLength - 1)) != 0)
+        return "--fft must be 1024, 2048, 4096, 8192 or 16384";
+    if (IndexOf(QStringList{"gauss", "blackman"}, p.value("window"), &o->windowType) < 0)
+        return "--window must be gauss or blackman";
+    if (!ToInt(p.value("labels"), &o->labels) || o->labels < 0 || o->labels > kMaxPeakLabels)
+        return "--labels must be 0 to 16";
+    int floor = 0;
+    if (IndexOf(QStringList{"flat", "dynamic"}, p.value("noise-floor"), &floor) < 0)
+        return "--noise-floor must be dynamic or flat";
+    o->dynamicFloor = floor == 1;
+    o->linearAmp = p.isSet("linear-amp");
+    if (IndexOf(QStringList{"1", "2", "5", "10", "20", "50"}, p.value("zoom"), &o->zoomIndex) < 0)
+        return "--zoom must be 1, 2, 5, 10, 20 or 50";
+    o->json = p.isSet("json");
+    o->png = p.value("png");
+    return {};
+}
+
+// The analysis settings of the main window for the file's format and the options, then a fresh
+// set-up of the FFT engine (which clears the history and resets the decimators).
+void ApplySettings(CVarnelApp& app, const AnalyzeOptions& o) {
+    const CWave& wave = app.m_wave;
+    app.m_sampleRate = wave.m_fileRate;
+    app.m_channels = wave.m_fileChannels;
+    app.m_bits = wave.m_fileBits;
+    app.m_fftChannel = o.channel;
+    app.m_logFreqScale = o.range == 4 ? 1 : 0;
+    app.m_downSampling = o.range == 4 ? 1 : 1 << o.range;
+    app.m_fftLength = o.fftLength;
+    app.m_windowType = o.windowType;
+    app.m_linearAmp = o.linearAmp ? 1 : 0;
+    app.m_highPassSel = o.highPassIndex;
+    if (o.highPassIndex > 0) DesignHighPass(o.family, HighPassCutoffHz(o.highPassIndex), wave.m_fileRate);
+    app.m_fft.ComputeWindow(o.windowType, o.fftLength);
+    app.m_fft.Setup(o.fftLength);
+}
+
+// Feeds the file's whole 64-frame blocks up to the time asked for, as playback feeds the tap.
+long FeedFile(CWave& wave, double atSeconds) {
+    const uint32_t frameBytes = static_cast<uint32_t>(wave.m_fileChannels * wave.m_fileBits / 8);
+    long frames = static_cast<long>(wave.m_dataLength / frameBytes);
+    if (atSeconds >= 0.0) frames = std::min(frames, static_cast<long>(atSeconds * wave.m_fileRate));
+    const long blocks = frames / kBlockFrames;
+    for (long b = 0; b < blocks; ++b) {
+        const uint32_t offset = static_cast<uint32_t>(b * kBlockFrames) * frameBytes;
+        const uint32_t remaining = wave.m_dataLength - offset;
+        wave.FeedAnalysis(wave.m_pData + offset,
+                          static_cast<int32_t>(std::min<uint32_t>(remaining, 0x7FFFFFFF)));
+    }
+    return blocks * kBlockFrames;
+}
+
+void PrintText(const CSpectrumPane& pane, bool linearAmp) {
+    for (int i = 0; i < pane.m_labelsShown; ++i) {
+        char level[32];
+        PeakLevelText(pane.m_peak[i].level, linearAmp, level, sizeof level);
+        std::printf("%dHz %s\n", pane.m_peak[i].frequency, level);
+    }
+}
+
+void PrintJson(const CSpectrumPane& pane, const CWave& wave, const QString& file, const AnalyzeOptions& o,
+               long fed) {
+    const char* channels[] = {"left", "right", "sum", "diff"};
+    const char* ranges[] = {"0", "1", "2", "3", "log"};
+    const int zooms[] = {1, 2, 5, 10, 20, 50};
+    nlohmann::json doc;
+    doc["file"] = {
+        {"path", file.toStdString()},
+        {"channels", wave.m_fileChannels},
+        {"bits", wave.m_fileBits},
+        {"rate", wave.m_fileRate},
+        {"frames", wave.m_dataLength / static_cast<uint32_t>(wave.m_fileChannels * wave.m_fileBits / 8)}};
+    doc["settings"] = {{"at_seconds", static_cast<double>(fed) / wave.m_fileRate},
+                       {"channel", channels[o.channel]},
+                       {"range", ranges[o.range]},
+                       {"highpass_hz", o.highPassIndex > 0 ? HighPassCutoffHz(o.highPassIndex) : 0},
+                       {"family", o.family == kHighPassBessel ? "bessel" : "butterworth"},
+                       {"fft", o.fftLength},
+                       {"window", o.windowType == kWindowGauss ? "gauss" : "blackman"},
+                       {"labels", o.labels},
+                       {"noise_floor", o.dynamicFloor ? "dynamic" : "flat"},
+                       {"linear_amp", o.linearAmp},
+                       {"zoom", zooms[o.zoomIndex]}};
+    nlohmann::json peaks = nlohmann::json::array();
+    for (int i = 0; i < pane.m_peakCount; ++i) {
+        const SpectrumPeak& p = pane.m_peak[i];
+        peaks.push_back({{"frequency_hz", p.frequencyHz},
+                         {"label_hz", p.frequency},
+                         {"level_db", p.level},
+                         {"column", p.column},
+                         {"labelled", i < pane.m_labelsShown}});
+    }
+    doc["peaks"] = peaks;
+    std::printf("%s\n", doc.dump(2).c_str());
+}
+
+}  // namespace
+
+int RunAnalyze(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Analyses a WAV file and prints the peaks the spectrum pane labels.");
+    parser.addPositionalArgument("FILE.wav", "The WAV file to analyse.");
+    parser.addOptions({
+        {"at", "Analyse up to this time in seconds (default: the end of the file).", "SECONDS"},
+        {"channel", "Analysed channel: left, right, sum or diff.", "CH", "left"},
+        {"range", "Frequency-range list entry: 0, 1, 2, 3 (decimation by 1, 2, 4, 8) or log.", "R", "0"},
+        {"highpass", "High-pass cut-off in Hz (one of the fifteen of the list).", "HZ"},
+        {"family", "High-pass family: bessel or butterworth.", "F", "butterworth"},
+        {"fft", "FFT length: 1024 to 16384.", "N", "8192"},
+        {"window", "Window: gauss or blackman.", "W", "gauss"},
+        {"labels", "Number of peak labels, 0 to 16.", "N", "4"},
+        {"noise-floor", "Noise floor: dynamic or flat.", "MODE", "dynamic"},
+        {"linear-amp", "Linear amplitude scale."},
+        {"zoom", "Linear amplitude zoom: 1, 2, 5, 10, 20 or 50.", "Z", "1"},
+        {"json", "Print one JSON document with every peak."},
+        {"png", "Write the rendered pane to this PNG file.", "OUT.png"},
+    });
+    int status = kExitOk;
+    if (!ParseCommand(parser, arguments, &status)) return status;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) return Fail(kExitUsage, "analyze takes one WAV file");
+    AnalyzeOptions options;
+    if (const QString error = ReadOptions(parser, &options); !error.isEmpty()) return Fail(kExitUsage, error);
+
+    CVarnelApp& app = theApp;
+    SetMessageSink([](const std::string& text, const std::string&) {
+        Fail(kExitRefused, QString::fromStdString(text));
+    });
+    app.m_wave.m_closeSettleMs = 0;
+    const QByteArray path = positional[0].toLocal8Bit();
+    if (app.m_wave.OpenWavFile(path.constData()) != 1) return kExitRefused;
+
+    ApplySettings(app, options);
+    const long fed = FeedFile(app.m_wave, options.atSeconds);
+
+    auto pane = std::make_unique<CSpectrumPane>(app);
+    pane->m_nbPeakLabels = options.labels;
+    pane->m_dynNoiseFloor = options.dynamicFloor ? 1 : 0;
+    pane->m_zoomIndex = options.zoomIndex;
+    pane->BuildNoiseKernel();
+    pane->OnPaint();  // the first paint builds the sheet
+    PaneHost host(*pane);
+    CAcquisitionTick tick(app, host);
+    app.m_mainReady = 1;
+    app.m_spectrumRunning = 1;
+    tick.Run();  // the snapshot, the spectra and the paint that draws them
+
+    if (!options.png.isEmpty() && !pane->SavePanePng(options.png))
+        return Fail(kExitRefused, QString("could not write %1").arg(options.png));
+    if (options.json)
+        PrintJson(*pane, app.m_wave, positional[0], options, fed);
+    else
+        PrintText(*pane, options.linearAmp);
+    return kExitOk;
+}
