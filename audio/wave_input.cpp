@@ -5,18 +5,9 @@
 #include <new>
 #include <thread>
 
+#include "audio/device_release.h"
 #include "audio/wave.h"
 #include "platform/realtime.h"
-
-namespace {
-
-constexpr int kRetries = 100;
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-}  // namespace
 
 int32_t CWave::OpenInput(int bits, int device, int rate, int channels) {
     if (InputOpen()) CloseInput();
@@ -107,18 +98,9 @@ void CWave::CloseInput() {
     if (device == nullptr) return;
     if (device->Stop() != kAudioOk) device->Stop();
     if (device->Reset() != kAudioOk) device->Reset();
-    for (WaveHeader& header : m_inHeaders) {
-        if (header.m_data == nullptr) continue;
-        for (int attempt = 0; attempt < kRetries && device->Unprepare(&header) == kAudioStillPlaying;
-             ++attempt)
-            SleepMs(10);
-        header.Clear();
-    }
+    UnprepareHeaders(*device, m_inHeaders, kQueueBlocks);
     m_inBlock.reset();  // every buffer has come back
-    for (int attempt = 0; attempt < kRetries; ++attempt) {
-        if (device->Close() == kAudioOk) break;  // the handle is gone now
-        SleepMs(10);
-    }
+    CloseDevice(*device);
     m_hWaveIn.store(nullptr, std::memory_order_release);
 }
 

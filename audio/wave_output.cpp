@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "audio/device_release.h"
 #include "audio/pcm_convert.h"
 #include "audio/wave.h"
 #include "platform/realtime.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr uint32_t kWatchdogMs = 200;
 constexpr int kWakeMs = 50;
-constexpr int kRetries = 100;
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 }  // namespace
 
@@ -53,17 +49,8 @@ void CWave::CloseOutput() {
 // retrying while the device reports itself open. Every step is bounded.
 void CWave::CloseOutputDevice(AudioOut* device) {
     if (device->Reset() != kAudioOk) device->Reset();
-    for (WaveHeader& header : m_outHeaders) {
-        if (header.m_data == nullptr) continue;
-        for (int attempt = 0; attempt < kRetries && device->Unprepare(&header) == kAudioStillPlaying;
-             ++attempt)
-            SleepMs(10);
-        header.Clear();
-    }
-    for (int attempt = 0; attempt < kRetries; ++attempt) {
-        if (device->Close() == kAudioOk) break;  // the handle is gone now
-        SleepMs(10);
-    }
+    UnprepareHeaders(*device, m_outHeaders, kQueueBlocks);
+    CloseDevice(*device);
 }
 
 // The output memory is cleared while no thread plays from it. The loop-back ring is not wiped (the

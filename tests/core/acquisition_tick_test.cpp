@@ -21,25 +21,12 @@
 #include "core/acquisition_tick.h"
 #include "core/app.h"
 #include "platform/timer_service.h"
+#include "tests/support/paint_queue.h"
+#include "tests/support/returns_within.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// A call that must return: a deadlock ends the test program instead of hanging it.
-bool ReturnsWithin(std::chrono::milliseconds timeout, std::function<void()> call) {
-    auto finished = std::make_shared<std::promise<void>>();
-    std::future<void> done = finished->get_future();
-    std::thread([call = std::move(call), finished] {
-        call();
-        finished->set_value();
-    }).detach();
-    if (done.wait_for(timeout) == std::future_status::ready) return true;
-    std::fprintf(stderr, "a call did not return within %lld ms: deadlock\n",
-                 static_cast<long long>(timeout.count()));
-    std::fflush(stderr);
-    std::_Exit(1);
-}
 
 // The windows, played by the test: paints run at once, on the tick's own thread, through hooks.
 class HostDouble : public TickHost {
@@ -235,26 +222,12 @@ TEST_F(Tick, TheHighPassListIsOffWhileTheGeneratorStreamsWithoutAnInputDevice) {
 // Paint requests queued for the thread playing the GUI.
 class QueuedHost : public HostDouble {
   public:
-    void RequestMainPaint(TimerHandshake& done) override {
-        {
-            std::lock_guard lock(m_lock);
-            m_pending.push_back(&done);
-        }
-        m_posted.notify_all();
-    }
+    void RequestMainPaint(TimerHandshake& done) override { m_queue.Post(done); }
     // GUI side: the next request within the timeout, or null.
-    TimerHandshake* Next(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(m_lock);
-        if (!m_posted.wait_for(lock, timeout, [&] { return !m_pending.empty(); })) return nullptr;
-        TimerHandshake* done = m_pending.front();
-        m_pending.pop_front();
-        return done;
-    }
+    TimerHandshake* Next(std::chrono::milliseconds timeout) { return m_queue.Next(timeout); }
 
   private:
-    std::mutex m_lock;
-    std::condition_variable m_posted;
-    std::deque<TimerHandshake*> m_pending;
+    PaintQueue m_queue;
 };
 
 TEST(TickOnTimer, PaintsReadCompleteSpectraWhileTheTapWritesAndTheTickRuns) {

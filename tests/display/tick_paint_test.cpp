@@ -10,6 +10,7 @@
 #include "core/acquisition_tick.h"
 #include "pane_fixture.h"
 #include "platform/timer_service.h"
+#include "tests/support/paint_queue.h"
 
 using namespace std::chrono_literals;
 
@@ -21,28 +22,14 @@ class PaneHost : public TickHost {
     float* LockScopeSamples(int32_t*) override { return nullptr; }
     void UnlockScopeSamples() override {}
     void RequestScopePaint(TimerHandshake& done) override { done.Complete(); }
-    void RequestMainPaint(TimerHandshake& done) override {
-        {
-            std::lock_guard lock(m_lock);
-            m_pending.push_back(&done);
-        }
-        m_posted.notify_all();
-    }
+    void RequestMainPaint(TimerHandshake& done) override { m_queue.Post(done); }
     bool HighPassListEnabled() const override { return m_enabled; }
     void EnableHighPassList(bool enable) override { m_enabled = enable; }
 
-    TimerHandshake* Next(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(m_lock);
-        if (!m_posted.wait_for(lock, timeout, [&] { return !m_pending.empty(); })) return nullptr;
-        TimerHandshake* done = m_pending.front();
-        m_pending.pop_front();
-        return done;
-    }
+    TimerHandshake* Next(std::chrono::milliseconds timeout) { return m_queue.Next(timeout); }
 
   private:
-    std::mutex m_lock;
-    std::condition_variable m_posted;
-    std::deque<TimerHandshake*> m_pending;
+    PaintQueue m_queue;
     std::atomic<bool> m_enabled{true};
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/audio_service.h"
+#include "tests/support/returns_within.h"
 
 using namespace std::chrono_literals;
 
@@ -96,22 +97,6 @@ class HeaderSet {
     std::vector<uint8_t> m_memory;
     std::vector<WaveHeader> m_headers;
 };
-
-// Runs call on its own thread and reports whether it returned within timeout. A call that does not
-// return (a deadlock) ends the test program after the failure is printed, so the suite cannot hang.
-inline bool ReturnsWithin(std::chrono::milliseconds timeout, std::function<void()> call) {
-    auto finished = std::make_shared<std::promise<void>>();
-    std::future<void> done = finished->get_future();
-    std::thread([call = std::move(call), finished] {
-        call();
-        finished->set_value();
-    }).detach();
-    if (done.wait_for(timeout) == std::future_status::ready) return true;
-    std::fprintf(stderr, "a call did not return within %lld ms: deadlock\n",
-                 static_cast<long long>(timeout.count()));
-    std::fflush(stderr);
-    std::_Exit(1);
-}
 
 // The ids of the virtual devices: always the last entries of the lists.
 inline uint32_t VirtualOutputId() {
