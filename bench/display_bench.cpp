@@ -12,7 +12,7 @@
 #include "core/acquisition_tick.h"
 #include "core/app.h"
 #include "display/label_layout.h"
-#include "display/spectrum_pane.h"
+#include "display/pane.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "display/pane.h"
 #include "display/pane_math.h"
-#include "display/spectrum_pane.h"
 
 void CSpectrumPane::BuildNoiseKernel() {
     for (int t = 0; t < kNoiseKernelTaps; ++t) {

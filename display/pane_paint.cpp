@@ -1,5 +1,5 @@
 // The main window's paint of the spectrum pane, without the window.
-#include "display/spectrum_pane.h"
+#include "display/pane.h"
 
 // In order:
 //  1. nothing while painting is off;

@@ -8,9 +8,9 @@
 #include "display/drawing_objects.h"
 #include "display/glyph_cells.h"
 #include "display/label_layout.h"
+#include "display/pane.h"
 #include "display/pane_math.h"
 #include "display/raster.h"
-#include "display/spectrum_pane.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/pane.h"
 #include "display/pane_math.h"
-#include "display/spectrum_pane.h"
 
 namespace {
 

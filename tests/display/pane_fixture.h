@@ -16,7 +16,7 @@
 #include "core/app.h"
 #include "display/drawing_objects.h"
 #include "display/raster.h"
-#include "display/spectrum_pane.h"
+#include "display/pane.h"
 
 inline void EnsureGuiApplication() {
     static QGuiApplication* app = [] {

@@ -10,7 +10,7 @@
 
 #include "core/acquisition_tick.h"
 #include "core/app.h"
-#include "display/spectrum_pane.h"
+#include "display/pane.h"
 #include "dsp/highpass.h"
 #include "platform/message.h"
 #include "tools/cli/cli_common.h"

@@ -29,8 +29,8 @@ bool ParseLevel(const QString& text, int32_t* db) {
 }
 
 // FREQ:WAVE:DB:ROUTE into tone t of the settings.
-bool ParseTone(const QString& spec, int t, int rate, GeneratorSettings& s) {
-    const QStringList parts = spec.split(':');
+bool ParseTone(const QString& text, int t, int rate, GeneratorSettings& s) {
+    const QStringList parts = text.split(':');
     double frequency = 0.0;
     int32_t wave = 0, db = 0, route = 0;
     if (parts.size() != 4 || !ToDouble(parts[0], &frequency) || frequency <= 0.0 || frequency >= rate / 2.0 ||
@@ -44,8 +44,8 @@ bool ParseTone(const QString& spec, int t, int rate, GeneratorSettings& s) {
 }
 
 // white|pink:DB:ROUTE into the noise settings.
-bool ParseNoise(const QString& spec, GeneratorSettings& s) {
-    const QStringList parts = spec.split(':');
+bool ParseNoise(const QString& text, GeneratorSettings& s) {
+    const QStringList parts = text.split(':');
     int32_t db = 0, route = 0;
     if (parts.size() != 3 || (parts[0] != "white" && parts[0] != "pink") || !ParseLevel(parts[1], &db) ||
         !ParseRoute(parts[2], &route))

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "display/drawing_objects.h"
+#include "display/pane.h"
 #include "display/pane_math.h"
 #include "display/raster.h"
-#include "display/spectrum_pane.h"
 
 namespace {
 

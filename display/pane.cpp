@@ -1,4 +1,4 @@
-#include "display/spectrum_pane.h"
+#include "display/pane.h"
 
 #include <algorithm>
 #include <cstring>

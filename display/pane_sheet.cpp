@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "display/drawing_objects.h"
+#include "display/pane.h"
 #include "display/pane_math.h"
 #include "display/range_list.h"
 #include "display/raster.h"
-#include "display/spectrum_pane.h"
 
 namespace {
 
