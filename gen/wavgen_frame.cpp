@@ -19,19 +19,6 @@ inline bool IsRouting(int32_t mode) {
     return static_cast<uint32_t>(mode) < 5u;
 }
 
-// Clips to full scale; true when the value had to be clipped.
-inline bool Clip(double& v) {
-    if (v > kGenFullScale) {
-        v = kGenFullScale;
-        return true;
-    }
-    if (v < -kGenFullScale) {
-        v = -kGenFullScale;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 [[gnu::always_inline]] inline float CWavGen::ToneSample(int tone) {
@@ -90,7 +77,15 @@ uint32_t CWavGen::NextRandom() {
     right = x[1];
 }
 
-GenFrame CWavGen::NextFrame() {
+// Cloned for AVX2 where the processor has it (the three-operand forms spare the register moves of
+// the default build); ThreadSanitizer and clang builds, whose clone resolvers misbehave, keep one.
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
+#define VARNEL_FRAME_CLONES
+#else
+#define VARNEL_FRAME_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
+VARNEL_FRAME_CLONES GenFrame CWavGen::NextFrame() {
     GeneratorSettings& s = m_settings;
     if (s.m_genAtt[kGenGlobal] <= kGenMinAttDb) return {0.0, 0.0};
 
@@ -112,9 +107,9 @@ GenFrame CWavGen::NextFrame() {
         mix += Pair{v, u} * kRouteSigns[noiseMode];
     }
 
-    double left = mix[0], right = mix[1];
-    const bool clippedLeft = Clip(left);
-    const bool clippedRight = Clip(right);
-    if (clippedLeft || clippedRight) s.m_genSaturated = 1;
-    return {left, right};
+    // Clip both channels at once; a channel that changed was clipped.
+    const Pair limit = {kGenFullScale, kGenFullScale};
+    const Pair clipped = mix > limit ? limit : (mix < -limit ? -limit : mix);
+    if (clipped[0] != mix[0] || clipped[1] != mix[1]) s.m_genSaturated = 1;
+    return {clipped[0], clipped[1]};
 }
