@@ -152,7 +152,7 @@ void PrintJson(const CSpectrumPane& pane, const CWave& wave, const QString& file
         {"bits", wave.m_fileBits},
         {"rate", wave.m_fileRate},
         {"frames", wave.m_dataLength / static_cast<uint32_t>(wave.m_fileChannels * wave.m_fileBits / 8)}};
-    doc["settings"] = {{"at_seconds", static_cast<double>(fed) / wave.m_fileRate},
+    doc["settings"] = {{"at_seconds", wave.m_fileRate > 0 ? static_cast<double>(fed) / wave.m_fileRate : 0.0},
                        {"channel", channels[o.channel]},
                        {"range", ranges[o.range]},
                        {"highpass_hz", o.highPassIndex > 0 ? HighPassCutoffHz(o.highPassIndex) : 0},
