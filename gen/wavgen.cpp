@@ -58,6 +58,10 @@ void CWavGen::Prepare(double outputRate) {
         m_lastFilter[t] = kInvalid;
     }
     m_rate = outputRate;
+    m_noiseLowPass = (outputRate == 44100.0 || outputRate == 48000.0)     ? 3
+                     : (outputRate == 88200.0 || outputRate == 96000.0)   ? 12
+                     : (outputRate == 176400.0 || outputRate == 192000.0) ? 10
+                                                                          : 0;
     ApplyScaleLimitsAll();
     for (int t = 0; t < kGenTones; ++t) {
         m_phase[t] = 0.0;

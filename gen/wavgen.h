@@ -60,6 +60,9 @@ class CWavGen {
     // The output rate in Hz; 0 until a rate is known. Written by the GUI thread, read by the output
     // thread to choose the noise filter.
     Relaxed<double> m_rate{0.0};
+    // The noise's 20 kHz low-pass for m_rate, chosen when the rate is set: 0 none, 3 LowPass3,
+    // 12 LowPass12, 10 LowPass10.
+    Relaxed<int32_t> m_noiseLowPass{0};
     double m_tableLen = 0.0;                            // N once the harmonic tables are built
     float m_harmonics[kGenWaveforms][kHarmonics] = {};  // amplitude of harmonic h at index h - 1
 

@@ -64,13 +64,19 @@ uint32_t CWavGen::NextRandom() {
     m_settings.m_noiseSeed = r2;
     Pair x = {(r1 - kNoiseMid) * kNoiseScale * level, (r2 - kNoiseMid) * kNoiseScale * level};
     if (m_settings.m_gen20kFilter) {
-        const double rate = m_rate;
-        if (rate == 44100.0 || rate == 48000.0)
-            x = LowPass3Step<Pair>(x, {m_lp3In}, {m_lp3Out});
-        else if (rate == 88200.0 || rate == 96000.0)
-            x = LowPass12Step<Pair>(x, {m_lp12In}, {m_lp12Out});
-        else if (rate == 176400.0 || rate == 192000.0)
-            x = LowPass10Step<Pair>(x, {m_lp10State});
+        switch (m_noiseLowPass) {
+            case 3:
+                x = LowPass3Step<Pair>(x, {m_lp3In}, {m_lp3Out});
+                break;
+            case 12:
+                x = LowPass12Step<Pair>(x, {m_lp12In}, {m_lp12Out});
+                break;
+            case 10:
+                x = LowPass10Step<Pair>(x, {m_lp10State});
+                break;
+            default:
+                break;
+        }
     }
     if (m_settings.m_genPinkNoise) x = PinkStep<Pair>(x, {m_pink});
     left = x[0];
