@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja
-cmake --build build -j 2 --target varnel-cli
+cmake --build build -j 2
 
 mkdir -p build/demo
 cli=build/tools/varnel-cli
