@@ -3,6 +3,8 @@
 CVarnelApp theApp;
 
 CVarnelApp::CVarnelApp() : m_wave(*this, m_fft) {
+    // The GUI thread's changes of the history take the lock the tick holds round its transform.
+    m_fft.m_historyGuard = &m_spectrumLock;
     // The FFT set-up also resets the tap's decimators.
     m_fft.m_resetDecimators = [this] { m_wave.ResetDecimators(); };
     m_wave.ConnectGenerator(&m_wavGen, &m_genRunning, &m_genActive);

@@ -4,14 +4,24 @@
 // created in main(), so this record is a plain object, not a Qt class.
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "audio/wave.h"
 #include "core/preferences.h"
+#include "core/version_info.h"
 #include "dsp/analysis_settings.h"
 #include "dsp/fft.h"
 #include "gen/generator_settings.h"
 #include "gen/wavgen.h"
 #include "platform/relaxed.h"
+
+class CVarnelDlg;
+class CGenDlg;
+class CScope;
+
+struct ScreenRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
 
 class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
   public:
@@ -19,6 +29,33 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     virtual ~CVarnelApp() = default;
     CVarnelApp(const CVarnelApp&) = delete;
     CVarnelApp& operator=(const CVarnelApp&) = delete;
+
+    // The start-up: opens the preferences, sets the defaults, reads the version texts, prepares the
+    // generator, runs the main window until it closes and then cleans up. Always 0. Needs a
+    // QApplication; GUI thread. It runs the windows, so it is built with them (ui/app_startup.cpp).
+    int InitInstance();
+    // Drops the shared drawing objects and the main window's surfaces. GUI thread.
+    void ReleaseDrawingObjects();
+
+    // Paths and device names, 260 bytes each (core/preferences.h: kPathBytes).
+    char m_moduleDir[kPathBytes] = {};   // the program's directory
+    char m_defaultDir[kPathBytes] = {};  // where the file dialogs start by default: the user's home
+    char m_curAudioFileInPath[kPathBytes] = {};
+    char m_curAudioDevIn[kPathBytes] = {};
+    char m_curAudioFileOutPath[kPathBytes] = {};
+    char m_curAudioDevOut[kPathBytes] = {};
+
+    // Version texts (from the version block) and the title composed from them at start-up.
+    std::string m_productVersion, m_legalNotice, m_productName, m_companyName, m_contactLine, m_title;
+    std::string m_regKeyPath, m_prefKeyPath;
+    // Where the preferences live; empty: the user's XDG config folder. Tests point it elsewhere.
+    std::string m_configDir;
+
+    // The windows; null while a window does not exist. GUI thread.
+    CVarnelDlg* m_pMainDlg = nullptr;
+    CGenDlg* m_pGenDlg = nullptr;
+    CScope* m_pScope = nullptr;
+    ScreenRect m_mainRect;  // the main window's place on the screen after its set-up
 
     Relaxed<int32_t> m_helpMode{0};  // help mode, shared by the three windows
 
@@ -46,6 +83,7 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     CWave m_wave;
     Cfft m_fft;
     CWavGen m_wavGen{*this};
+    CAboutDlg m_aboutDlg;  // reads the version block at start-up
 };
 
 extern CVarnelApp theApp;

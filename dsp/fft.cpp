@@ -39,16 +39,25 @@ int SpectrumReference(int n) {
 Cfft::Cfft() {
     std::memset(m_window, 0, sizeof m_window);
     std::memset(m_windowRev, 0, sizeof m_windowRev);
-    Setup(kMaxFftLength);
+    SetupUnlocked(kMaxFftLength);
+}
+
+std::unique_lock<std::mutex> Cfft::LockHistory() {
+    return m_historyGuard ? std::unique_lock<std::mutex>(*m_historyGuard) : std::unique_lock<std::mutex>();
 }
 
 void Cfft::Setup(int n) {
+    const std::unique_lock<std::mutex> lock = LockHistory();
+    SetupUnlocked(n);
+}
+
+void Cfft::SetupUnlocked(int n) {
     if (!IsSupportedLength(n)) return;
     m_log2Size = static_cast<int32_t>(std::floor(std::log(n) / std::log(2.0) + 0.5));
     BuildBitReversal(n);
     BuildCosTable(n);
     UpdateWindowOrder();
-    ClearHistory();
+    ClearHistoryUnlocked();
     if (m_resetDecimators) m_resetDecimators();
 }
 
@@ -78,6 +87,7 @@ void Cfft::BuildCosTable(int n) {
 
 void Cfft::ComputeWindow(int windowType, int n) {
     if (!IsSupportedLength(n)) return;
+    const std::unique_lock<std::mutex> lock = LockHistory();
     const double last = n - 1;
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -100,6 +110,11 @@ void Cfft::ComputeWindow(int windowType, int n) {
 }
 
 void Cfft::ClearHistory() {
+    const std::unique_lock<std::mutex> lock = LockHistory();
+    ClearHistoryUnlocked();
+}
+
+void Cfft::ClearHistoryUnlocked() {
     std::lock_guard<std::mutex> lock(AnalysisLock());
     std::memset(m_work0, 0, sizeof m_work0);
     std::memset(m_work1, 0, sizeof m_work1);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 inline constexpr int kMaxFftLength = 16384;
 inline constexpr int kRingSize = 65536;
@@ -18,13 +19,21 @@ class Cfft {
     Cfft(const Cfft&) = delete;
     Cfft& operator=(const Cfft&) = delete;
 
-    // GUI thread only, with the tick stopped. Builds the tables for n (a power of two from 4 to 16384;
-    // anything else leaves the engine as it was), clears the history and resets the decimators.
+    // The three changes of the analysis below run on the GUI thread while the tick may be computing a
+    // spectrum on the timer thread. Each takes m_historyGuard (when set) for its whole length, the lock
+    // the tick holds round its copy and transform, so no caller has to remember it; a caller must not
+    // hold that lock itself.
+    //
+    // Builds the tables for n (a power of two from 4 to 16384; anything else leaves the engine as it
+    // was), clears the history and resets the decimators.
     void Setup(int n);
-    // GUI thread only, with the tick stopped. Fills the window for n points, normalised to mean 1.
+    // Fills the window for n points, normalised to mean 1.
     void ComputeWindow(int windowType, int n);
-    // GUI thread. Zeroes work buffers, FFT inputs, spectra, rings and their positions.
+    // Zeroes work buffers, FFT inputs, spectra, rings and their positions.
     void ClearHistory();
+
+    // The lock that orders the changes above with the tick's reads; set once by the owner.
+    std::mutex* m_historyGuard = nullptr;
     // Tick thread. Windowed transform of in[0..n-1] into m_work0 (packed real layout).
     void Transform(const double* in, int n);
     // Tick thread. Transform plus display scale into out[2..n/2-1]; out[0] and out[1] are not written.
@@ -66,6 +75,9 @@ class Cfft {
     std::function<void()> m_resetDecimators;
 
   private:
+    std::unique_lock<std::mutex> LockHistory();
+    void SetupUnlocked(int n);
+    void ClearHistoryUnlocked();
     void BuildBitReversal(int n);
     void UpdateWindowOrder();
     int CombineStep(const double* in, int n, int d, bool twoPasses, double* out) const;

@@ -1,0 +1,10 @@
+#pragma once
+// The program's string table: texts by id. Menu text 81, the maker's contact line 82, and the help
+// texts from 100 on.
+#include <cstdint>
+
+inline constexpr int32_t kStrAboutMenu = 81;
+inline constexpr int32_t kStrContactLine = 82;
+
+// The text of id, or null when the table has none.
+const char* LoadResString(int32_t id);

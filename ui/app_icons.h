@@ -1,0 +1,6 @@
+#pragma once
+// The program's icons, drawn by the program itself.
+#include <QIcon>
+
+// Icon 150: the program (a red spectrum with one peak on the sheet's cream).
+QIcon ProgramIcon();

@@ -1,0 +1,36 @@
+// varnel: the analyser window and its panels.
+#include <QApplication>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/app.h"
+#include "ui/message_box.h"
+
+namespace {
+
+// A desktop session names its display; a chosen Qt platform (offscreen, for one) needs none.
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::fprintf(stderr,
+                     "varnel: no display to open a window on; varnel-cli analyses, generates and lists "
+                     "devices without one (varnel-cli --help)\n");
+        return 1;
+    }
+    QApplication application(argc, argv);
+    // Texts are parsed and printed with a decimal point whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    application.setQuitOnLastWindowClosed(false);
+    InstallGuiMessageSink();
+    return theApp.InitInstance();
+}

@@ -1,0 +1,26 @@
+#include "ui/sheet_widget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/varnel_dlg.h"
+
+SheetWidget::SheetWidget(CVarnelDlg& dlg, QWidget* parent) : QWidget(parent), m_dlg(dlg) {
+    // The pane surface covers the whole widget: nothing below it needs drawing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+// A paint the window system asks for (the window uncovered) shows the surface as it stands; only a
+// missing surface is brought up first.
+void SheetWidget::paintEvent(QPaintEvent* event) {
+    if (m_dlg.m_paneSurface.isNull()) m_dlg.OnPaint();
+    if (m_dlg.m_paneSurface.isNull()) return;
+    QPainter painter(this);
+    painter.drawImage(event->rect(), m_dlg.m_paneSurface, event->rect());
+}
+
+void SheetWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) m_dlg.OnSheetPress(event->position().toPoint());
+    QWidget::mousePressEvent(event);
+}

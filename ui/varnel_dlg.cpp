@@ -1,0 +1,157 @@
+// The analyser window: construction, window events, the tick's requests and control lookup.
+#include "ui/varnel_dlg.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "res/control_ids.h"
+#include "res/string_table.h"
+#include "ui/app_icons.h"
+#include "ui/message_box.h"
+#include "ui/sheet_widget.h"
+#include "ui/template_builder.h"
+
+CVarnelDlg* g_hMainWnd = nullptr;
+
+CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
+    : QDialog(nullptr), CSpectrumPane(app), m_timers(timers), m_tick(app, *this) {
+    // A top-level window with minimise and close boxes, of fixed size, run by the application's event
+    // loop (not an application-modal exec, which would block the panels).
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    const BuiltTemplate built = BuildTemplate(this, MainDialogTemplate(), [this](const DialogControl& c, QWidget* parent) -> QWidget* {
+        if (c.id != kIdSheet) return nullptr;
+        m_sheet = new SheetWidget(*this, parent);
+        return m_sheet;
+    });
+    m_controls = built.controls;
+    for (const auto& [control, widget] : built.all)
+        if (control->y < FindControl(MainDialogTemplate(), kIdSpectrumGroup)->y && control->id != kIdHelpMode)
+            m_topRow.push_back(widget);
+    m_group = static_cast<QGroupBox*>(Control(kIdSpectrumGroup));
+    setWindowIcon(ProgramIcon());
+    m_app.m_pMainDlg = this;
+    ConnectHandlers();
+}
+
+CVarnelDlg::~CVarnelDlg() {
+    // The tick must not outlive the window it paints.
+    StopAcquisitionTick(m_tick, m_timers);
+    if (g_hMainWnd == this) g_hMainWnd = nullptr;
+    if (m_app.m_pMainDlg == this) m_app.m_pMainDlg = nullptr;
+}
+
+QWidget* CVarnelDlg::Control(int id) const {
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+QComboBox* CVarnelDlg::Combo(int id) const {
+    return qobject_cast<QComboBox*>(Control(id));
+}
+
+QAbstractButton* CVarnelDlg::Button(int id) const {
+    return qobject_cast<QAbstractButton*>(Control(id));
+}
+
+void CVarnelDlg::SetChecked(int id, bool checked) {
+    if (QAbstractButton* b = Button(id); b != nullptr && b->isChecked() != checked) b->setChecked(checked);
+}
+
+// Handlers answer what the user did (activated, clicked); lists and boxes that code sets run none.
+void CVarnelDlg::ConnectHandlers() {
+    auto list = [this](int id, void (CVarnelDlg::*handler)()) {
+        connect(Combo(id), &QComboBox::activated, this, [this, handler] { (this->*handler)(); });
+    };
+    auto click = [this](int id, void (CVarnelDlg::*handler)()) {
+        connect(Button(id), &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    list(kIdChannelList, &CVarnelDlg::OnChannelChange);
+    list(kIdRangeList, &CVarnelDlg::OnRangeChange);
+    list(kIdHighPassList, &CVarnelDlg::OnHighPassChange);
+    list(kIdFftLengthList, &CVarnelDlg::OnFftLengthChange);
+    list(kIdWindowList, &CVarnelDlg::OnWindowChange);
+    list(kIdPeakLabelsList, &CVarnelDlg::OnPeakLabelsChange);
+    click(kIdBessel, &CVarnelDlg::OnBessel);
+    click(kIdButterworth, &CVarnelDlg::OnButterworth);
+    click(kIdLogFreqScale, &CVarnelDlg::OnLogFreqScale);
+    click(kIdDynNoiseFloor, &CVarnelDlg::OnDynNoiseFloor);
+    click(kIdLinearAmp, &CVarnelDlg::OnLinearAmp);
+    click(kIdQuit, &CVarnelDlg::EndRun);
+}
+
+// ---- Window events ----
+
+void CVarnelDlg::closeEvent(QCloseEvent* event) {
+    EndRun();
+    event->accept();
+}
+
+void CVarnelDlg::reject() {
+    EndRun();
+}
+
+// Enter goes to the hidden default button, whose click does nothing, so it never closes the window.
+void CVarnelDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// The window's menu carries the About entry (string 81) when the string table has it.
+void CVarnelDlg::contextMenuEvent(QContextMenuEvent* event) {
+    const char* text = LoadResString(kStrAboutMenu);
+    if (text == nullptr || *text == '\0') return;
+    QMenu menu(this);
+    menu.addAction(QString::fromUtf8(text), this, &CVarnelDlg::ShowAboutBox);
+    menu.exec(event->globalPos());
+}
+
+void CVarnelDlg::ShowAboutBox() {
+    const QString text = QString::fromStdString(m_app.m_title);
+    ShowMessageBox(this, text, QStringLiteral("About Varnel"), QMessageBox::Information);
+}
+
+// ---- The tick's requests (timer thread) ----
+
+float* CVarnelDlg::LockScopeSamples(int32_t*) {
+    return nullptr;
+}
+
+void CVarnelDlg::UnlockScopeSamples() {}
+
+void CVarnelDlg::RequestScopePaint(TimerHandshake& done) {
+    done.Complete();
+}
+
+// The paint runs on the GUI thread; the handshake completes once it has returned, also while the
+// window is minimised (the pane is brought up to date all the same), so the tick keeps its pace.
+void CVarnelDlg::RequestMainPaint(TimerHandshake& done) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, &done] {
+            PaintPane();
+            done.Complete();
+        },
+        Qt::QueuedConnection);
+}
+
+bool CVarnelDlg::HighPassListEnabled() const {
+    return m_highPassEnabled.load(std::memory_order_relaxed);
+}
+
+void CVarnelDlg::EnableHighPassList(bool enable) {
+    m_highPassEnabled.store(enable, std::memory_order_relaxed);
+    QMetaObject::invokeMethod(
+        this, [this, enable] { Control(kIdHighPassList)->setEnabled(enable); }, Qt::QueuedConnection);
+}

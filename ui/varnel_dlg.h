@@ -1,0 +1,124 @@
+#pragma once
+// The analyser window: the main window of the program. Its left column holds the transport buttons and
+// the analysis settings, the top row the device and format lists, the rest is the spectrum sheet,
+// which it draws through the spectrum pane it derives from. It also answers the acquisition tick.
+//
+// Every member function runs on the GUI thread unless its comment says otherwise.
+#include <QDialog>
+#include <atomic>
+#include <map>
+#include <vector>
+
+#include "core/acquisition_tick.h"
+#include "display/pane.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class SheetWidget;
+class TimerService;
+
+class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
+  public:
+    // The window of app (not shown yet); timers run the acquisition tick.
+    explicit CVarnelDlg(CVarnelApp& app, TimerService& timers);
+    ~CVarnelDlg() override;
+
+    // ---- Set-up and layout ----
+    // Initialises the window in its fixed order and starts the acquisition tick last; 1.
+    int OnInitDialog();
+    void LayoutControls();
+    void ResetAnalysisDisplay();
+    void ClearDisplayState();
+    // Drops the cached sheet and repaints the pane at once.
+    void RedrawSheet();
+    // Brings the pane surface up to date and shows it: the spectrum paint.
+    void PaintPane();
+    // A press on the sheet at pane coordinates: picks a zoom factor in the linear amplitude scale.
+    void OnSheetPress(QPoint panePos);
+
+    // ---- Analysis settings ----
+    void OnSettingsInit();
+    void FillRangeList(int rate) override;
+    void OnHighPassChange();
+    void OnBessel();
+    void OnButterworth();
+    void OnChannelChange();
+    void OnRangeChange();
+    void OnLogFreqScale();
+    void OnFftLengthChange();
+    void OnWindowChange();
+    void OnPeakLabelsChange();
+    // Asks an open scope panel to rebuild its graticule and repaint.
+    void RefreshScope();
+
+    // ---- Streams (the parts the shut-down needs) ----
+    void SuspendStreams(bool releaseOutput);
+    void StopSpectrumDisplay();
+    void StartSpectrumDisplay();
+    void OnDynNoiseFloor();
+    void OnLinearAmp();
+
+    // ---- Shut-down ----
+    // Ends the run: the shut-down order once, then the application's event loop ends. Quit, Escape and
+    // the close box all come here.
+    void EndRun();
+    // Stops every activity in order: timers, streams, file, recording, surfaces, panels.
+    void OnDestroy();
+
+    // ---- The frequency-range list as the sheet reads it ----
+    const char* RangeListText(int index) const override;
+    int RangeListCurrent() const override;
+
+    // ---- TickHost: called on the timer thread ----
+    float* LockScopeSamples(int32_t* count) override;
+    void UnlockScopeSamples() override;
+    void RequestScopePaint(TimerHandshake& done) override;
+    void RequestMainPaint(TimerHandshake& done) override;
+    bool HighPassListEnabled() const override;
+    void EnableHighPassList(bool enable) override;
+
+    // Controls by id, and typed views of them.
+    QWidget* Control(int id) const;
+    QComboBox* Combo(int id) const;
+    QAbstractButton* Button(int id) const;
+
+    TimerService& m_timers;
+    CAcquisitionTick m_tick;
+    SheetWidget* m_sheet = nullptr;
+    QGroupBox* m_group = nullptr;
+    std::map<int, QWidget*> m_controls;
+    std::vector<QWidget*> m_topRow;  // the device and format lists and their labels
+
+    // Layout, pixels.
+    int m_frameWidth = 0, m_captionHeight = 0;
+    int m_buttonHeight = 0, m_buttonWidth = 0;
+    int m_windowWidth = 0, m_windowHeight = 0;
+    int m_sheetFrameWidth = 0, m_sheetFrameHeight = 0;
+
+    int32_t m_highPassType = 2;  // 1 Bessel, 2 Butterworth, read at set-up
+    int m_rangeListRate = 0;     // the rate list 1011 was filled for, 0 while it is empty
+
+    // Transport requests carried across a suspend.
+    bool m_reqOpenOutput = false, m_reqOpenInput = false, m_reqStartSpectrum = false, m_reqPause = false;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void reject() override;
+
+  private:
+    void ConnectHandlers();
+    void SetChecked(int id, bool checked);
+    void ShowAboutBox();
+
+    std::atomic<bool> m_highPassEnabled{true};  // what the tick last asked for list 1012
+    bool m_ended = false;
+};
+
+// The main window while it exists, for the engine's messages; null otherwise. GUI thread.
+extern CVarnelDlg* g_hMainWnd;

@@ -1,0 +1,168 @@
+// The analyser window's set-up: initialisation, layout, the reset of the analysis display and the
+// sheet's repaint.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QScreen>
+#include <algorithm>
+#include <cstring>
+
+#include "res/control_ids.h"
+#include "ui/main_layout.h"
+#include "ui/sheet_widget.h"
+#include "ui/varnel_dlg.h"
+
+// In order: requests cleared, the window marked ready, the tick's period, the engine's formats, the
+// analysis display reset, the layout, the transport buttons, the settings lists, the high-pass family,
+// the noise-floor box, the log layout, and last the tick; then the window is placed and shown.
+int CVarnelDlg::OnInitDialog() {
+    m_reqOpenOutput = m_reqOpenInput = false;
+    m_app.m_mainReady = 1;
+    m_app.m_tickPeriod = 33;
+
+    // Nothing is open yet: the engine starts from its default formats.
+    CWave& wave = m_app.m_wave;
+    if (!wave.WavFileOpen() && !wave.OutputOpen() && !wave.InputOpen()) {
+        wave.m_fileChannels = 2, wave.m_fileBits = 16, wave.m_fileRate = 44100;
+        wave.m_inChannels = 2, wave.m_inRate = 48000, wave.m_inBits = 16;
+        wave.m_outChannels = 2, wave.m_outRate = 48000, wave.m_outBits = 16;
+    }
+
+    ResetAnalysisDisplay();
+    m_paneSurface = QImage();
+    g_hMainWnd = this;
+    m_app.m_helpMode = 0;
+    LayoutControls();
+
+    Control(kIdPlay)->setEnabled(false);
+    wave.m_playing = 0;
+    Control(kIdRecord)->setEnabled(false);
+    Control(kIdStartSpectrum)->setEnabled(false);
+
+    OnSettingsInit();
+
+    CPreferences& prefs = m_app.m_preferences;
+    m_highPassType = std::clamp(prefs.ReadInt("HIGHPASSTYPE", 2), 1, 2);
+    SetChecked(kIdBessel, m_highPassType == 1);
+    SetChecked(kIdButterworth, m_highPassType == 2);
+
+    m_app.m_noiseFloorDisp = prefs.ReadInt("NoiseFloorDisp", 0);
+    const bool dynamicBox = m_app.m_noiseFloorDisp != 0;
+    Control(kIdLinearAmp)->setVisible(!dynamicBox);
+    Control(kIdDynNoiseFloor)->setVisible(dynamicBox);
+    if (dynamicBox) {
+        m_dynNoiseFloor = prefs.ReadInt("DynNoiseFloor", 1);
+        SetChecked(kIdDynNoiseFloor, m_dynNoiseFloor != 0);
+        m_app.m_linearAmp = 0;
+    } else {
+        m_app.m_linearAmp = prefs.ReadInt("LinearAmp", 0);
+        SetChecked(kIdLinearAmp, m_app.m_linearAmp != 0);
+        m_dynNoiseFloor = 1;
+    }
+
+    m_app.m_logFreqScale = prefs.ReadInt("LogFreqScale", 0);
+    SetChecked(kIdLogFreqScale, m_app.m_logFreqScale != 0);
+    if (m_app.m_logFreqScale != 0) Combo(kIdRangeList)->setCurrentIndex(4);
+
+    StartAcquisitionTick(m_tick, m_timers);
+
+    move(48, 0);
+    show();
+    const QRect frame = frameGeometry();
+    m_app.m_mainRect = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+    return 1;
+}
+
+// The window is sized round the fixed sheet; the frame and caption sizes are what the window system
+// reports now (nothing before the window is first shown, as the client size is what Qt sets).
+void CVarnelDlg::LayoutControls() {
+    const QRect outer = frameGeometry(), client = geometry();
+    m_paneWidth = kSheetWidth;
+    m_paneHeight = kSheetHeight;
+    MainLayoutInput in;
+    in.frameWidth = std::max(0, outer.width() - client.width());
+    in.captionHeight = std::max(0, outer.height() - in.frameWidth - client.height());
+    in.noiseFloorDisp = m_app.m_noiseFloorDisp != 0;
+    for (const auto& [id, widget] : m_controls)
+        in.placed[id] = widget->geometry();
+    const MainLayout layout = ComputeMainLayout(in);
+
+    m_frameWidth = in.frameWidth;
+    m_captionHeight = in.captionHeight;
+    m_buttonWidth = layout.buttonWidth;
+    m_buttonHeight = layout.buttonHeight;
+    m_windowWidth = layout.windowWidth;
+    m_windowHeight = layout.windowHeight;
+    m_sheetFrameWidth = m_paneWidth + 12;
+    m_sheetFrameHeight = m_paneHeight + 6;
+    setFixedSize(layout.clientSize);
+    for (const auto& [id, rect] : layout.moved)
+        Control(id)->setGeometry(rect);
+    std::vector<TopRowItem> row;
+    for (QWidget* w : m_topRow)
+        row.push_back({w->geometry(), qobject_cast<QComboBox*>(w) == nullptr});
+    FitTopRow(row, layout.moved.at(kIdHelpMode).left() - 8);
+    for (size_t i = 0; i < row.size(); ++i)
+        m_topRow[i]->setGeometry(row[i].rect);
+    Control(kIdDummy)->hide();
+}
+
+void CVarnelDlg::ResetAnalysisDisplay() {
+    m_app.m_spectrumUpdated = 0;
+    m_app.m_spectrumRunning = 0;
+    m_reqStartSpectrum = m_reqPause = false;
+    m_blitSheet = true;
+    m_floorRestart = true;
+    m_labelsShown = 0;
+    m_flatFloor = 100;
+    m_nbPeakLabels = 0;
+    m_zoomIndex = 0;
+    ClearDisplayState();
+    m_floorMin = 160;
+    BuildNoiseKernel();
+    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
+    m_app.m_fft.Setup(m_app.m_fftLength);
+}
+
+void CVarnelDlg::ClearDisplayState() {
+    std::fill(std::begin(m_candidateList), std::end(m_candidateList), -1);
+    std::fill(std::begin(m_column), std::end(m_column), ColumnLevel{});
+    std::fill(std::begin(m_candidate), std::end(m_candidate), PeakCandidate{});
+    std::fill(std::begin(m_noiseFloor), std::end(m_noiseFloor), 0);
+    std::fill(std::begin(m_peak), std::end(m_peak), SpectrumPeak{});
+    std::fill(std::begin(m_labelAnchor), std::end(m_labelAnchor), QPoint());
+    std::fill(std::begin(m_labelPos), std::end(m_labelPos), QPoint());
+    std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());
+    std::fill(std::begin(m_zoomButton), std::end(m_zoomButton), QImage());
+    std::fill(std::begin(m_zoomRect), std::end(m_zoomRect), PaneRect{});
+    const int32_t zooms[kZoomSteps] = {1, 2, 5, 10, 20, 50};
+    std::copy(std::begin(zooms), std::end(zooms), m_ampZoom);
+}
+
+void CVarnelDlg::RedrawSheet() {
+    m_sheetSurface = QImage();
+    PaintPane();
+}
+
+// The spectrum paint: the pane surface is brought up to date (a new spectrum drawn, or the sheet
+// rebuilt) and only the sheet's rectangle of the screen is repainted, at once.
+void CVarnelDlg::PaintPane() {
+    if (!OnPaint()) return;
+    if (m_sheet != nullptr && m_sheet->isVisible() && !isMinimized()) m_sheet->repaint();
+}
+
+// A zoom button picks the amplitude zoom of the linear scale; the sheet is rebuilt for it.
+void CVarnelDlg::OnSheetPress(QPoint panePos) {
+    if (m_sheetSurface.isNull() || !m_app.m_linearAmp) return;
+    const int x = std::max(0, panePos.x()), y = std::max(0, panePos.y());
+    for (int i = 0; i < kZoomSteps; ++i) {
+        const PaneRect& r = m_zoomRect[i];
+        const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        if (!inside || i == m_zoomIndex) continue;
+        m_zoomIndex = i;
+        m_sheetSurface = QImage();
+        m_floorRestart = true;
+        QMetaObject::invokeMethod(this, [this] { PaintPane(); }, Qt::QueuedConnection);
+        return;
+    }
+}

@@ -1,0 +1,51 @@
+// The end of the analyser window's run: every activity stopped in order before the event loop ends.
+#include <QCoreApplication>
+#include <chrono>
+#include <thread>
+
+#include "platform/timer_service.h"
+#include "ui/varnel_dlg.h"
+
+namespace {
+
+void Pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+void CVarnelDlg::EndRun() {
+    if (m_ended) return;
+    m_ended = true;
+    hide();
+    OnDestroy();
+    QCoreApplication::exit(0);
+}
+
+// Timers first, so no tick or lamp runs while the rest goes; then the streams, with pauses that let
+// the audio threads leave before the file, the recording and the surfaces are released.
+void CVarnelDlg::OnDestroy() {
+    CWave& wave = m_app.m_wave;
+    StopAcquisitionTick(m_tick, m_timers);
+    if (m_app.m_genSatTimerId != 0 && m_app.m_genSatTimerOn != 0)
+        m_timers.KillTimer(static_cast<uint32_t>(static_cast<int32_t>(m_app.m_genSatTimerId)));
+    m_app.m_genSatTimerId = 0;
+    m_app.m_genSatTimerOn = 0;
+
+    SuspendStreams(true);
+    // An input device opened without a capture thread has no thread to close it.
+    if (wave.InputOpen()) wave.CloseInput();
+    Pause(200);
+
+    if (wave.WavFileOpen()) {
+        wave.CloseWavFile();
+        Pause(200);
+    }
+
+    wave.m_recording = 0;
+    wave.FinishWavFile();
+    Pause(200);
+
+    std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());
+    // The help tooltip and the panels go with their own windows.
+}
