@@ -7,16 +7,16 @@
 
 enum class ControlKind : int32_t {
     kGroupBox,
-    kBlackFrame,      // a plain frame; the window puts its own drawing inside
-    kLabel,           // static text; a zero size means "as large as the text"
-    kComboBox,        // drop-down list whose entry field shows the selected entry only
-    kDropDownList,    // drop-down list without an entry field
-    kPushLikeCheck,   // check box drawn as a push button that stays down while checked
+    kBlackFrame,     // a plain frame; the window puts its own drawing inside
+    kLabel,          // static text; a zero size means "as large as the text"
+    kComboBox,       // drop-down list whose entry field shows the selected entry only
+    kDropDownList,   // drop-down list without an entry field
+    kPushLikeCheck,  // check box drawn as a push button that stays down while checked
     kRadioButton,
     kCheckBox,
     kPushButton,
-    kDefaultButton,   // the push button that Enter activates
-    kIcon,            // a program icon
+    kDefaultButton,  // the push button that Enter activates
+    kIcon,           // a program icon
 };
 
 struct DialogControl {

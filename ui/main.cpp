@@ -1,11 +1,11 @@
 // varnel: the analyser window and its panels.
 #include <QApplication>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/app.h"
 #include "ui/message_box.h"
+#include "ui/program_locale.h"
 
 namespace {
 
@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
-    // Texts are parsed and printed with a decimal point whatever the user's locale.
-    std::setlocale(LC_NUMERIC, "C");
+    UseProgramNumberFormat();
     application.setQuitOnLastWindowClosed(false);
     InstallGuiMessageSink();
     return theApp.InitInstance();

@@ -26,7 +26,8 @@ MainLayout ComputeMainLayout(const MainLayoutInput& in) {
     out.buttonHeight = placed(kIdOpenInputWavFile).height();
     out.windowWidth = out.buttonWidth + kSheetWidth + in.frameWidth + 34;
     out.windowHeight = kSheetHeight + in.frameWidth + in.captionHeight + 71;
-    out.clientSize = QSize(out.windowWidth - in.frameWidth, out.windowHeight - in.frameWidth - in.captionHeight);
+    out.clientSize =
+        QSize(out.windowWidth - in.frameWidth, out.windowHeight - in.frameWidth - in.captionHeight);
 
     out.moved[kIdSpectrumGroup] = QRect(out.buttonWidth + 16, out.buttonHeight + 18, 1041, 605);
     out.moved[kIdSheet] = QRect(out.buttonWidth + 22, out.buttonHeight + 33, kSheetWidth, kSheetHeight);
@@ -39,18 +40,27 @@ MainLayout ComputeMainLayout(const MainLayoutInput& in) {
     const double s = (BottomOf(placed(kIdHighPassList)) - b) / 6.3;
     const int b1 = b + RoundPixel(0.5 * s);
     const int b2 = b1 + 2 * RoundPixel(0.45 * s) + RoundPixel(0.15 * s);
-    const int column[] = {kIdOpenAudioInput, kIdOpenInputWavFile, kIdPlay,   kIdStartSpectrum, kIdChannelList,
-                          kIdRangeList,      kIdHighPassList,     kIdFftLengthList, kIdWindowList,
-                          kIdPeakLabelsList, kIdRecord,           kIdGenerator,     kIdScope, kIdQuit};
+    const int column[] = {
+        kIdOpenAudioInput, kIdOpenInputWavFile, kIdPlay,          kIdStartSpectrum, kIdChannelList,
+        kIdRangeList,      kIdHighPassList,     kIdFftLengthList, kIdWindowList,    kIdPeakLabelsList,
+        kIdRecord,         kIdGenerator,        kIdScope,         kIdQuit};
     for (int i = 0; i < 14; ++i) {
         const int base = i < 7 ? b : i < 10 ? b1 : b2;
         out.moved[column[i]] = WithBottom(placed(column[i]), x0, base + RoundPixel(i * s));
     }
 
+    // A tall dialog font stretches the column past the sheet's height: the window then grows so that
+    // Quit stays inside it, with the gap it has under the sheet's font sizes.
+    const int needed = BottomOf(out.moved[kIdQuit]) + 8;
+    if (needed > out.clientSize.height()) {
+        out.windowHeight += needed - out.clientSize.height();
+        out.clientSize.setHeight(needed);
+    }
+
     // Each list's label sits just above it, indented by 3 pixels.
-    const int labels[][2] = {{kIdChannelLabel, kIdChannelList},     {kIdRangeLabel, kIdRangeList},
-                             {kIdHighPassLabel, kIdHighPassList},   {kIdFftLengthLabel, kIdFftLengthList},
-                             {kIdWindowLabel, kIdWindowList},       {kIdPeakLabelsLabel, kIdPeakLabelsList}};
+    const int labels[][2] = {{kIdChannelLabel, kIdChannelList},   {kIdRangeLabel, kIdRangeList},
+                             {kIdHighPassLabel, kIdHighPassList}, {kIdFftLengthLabel, kIdFftLengthList},
+                             {kIdWindowLabel, kIdWindowList},     {kIdPeakLabelsLabel, kIdPeakLabelsList}};
     for (const auto& [label, list] : labels) {
         const QRect l = current(list);
         out.moved[label] = WithBottom(placed(label), l.left() + 3, l.top() - 2);
@@ -62,10 +72,13 @@ MainLayout ComputeMainLayout(const MainLayoutInput& in) {
         out.moved[id] = QRect(r.left(), radioTop, r.width(), r.height());
     }
 
-    const int noiseBox = in.noiseFloorDisp ? kIdDynNoiseFloor : kIdLinearAmp;
+    // The two noise boxes share one place (only one is ever shown), whichever the set-up shows later.
     const QRect peakList = current(kIdPeakLabelsList);
-    const QRect box = placed(noiseBox);
-    out.moved[noiseBox] = QRect(peakList.left(), BottomOf(peakList) + 8, box.width(), box.height());
+    for (int id : {kIdDynNoiseFloor, kIdLinearAmp}) {
+        const QRect box = placed(id);
+        out.moved[id] = QRect(peakList.left(), BottomOf(peakList) + 8, box.width(), box.height());
+    }
+    const int noiseBox = in.noiseFloorDisp ? kIdDynNoiseFloor : kIdLinearAmp;
     const QRect logBox = placed(kIdLogFreqScale);
     out.moved[kIdLogFreqScale] =
         QRect(peakList.left(), BottomOf(out.moved[noiseBox]) + 8, logBox.width(), logBox.height());

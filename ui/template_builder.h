@@ -12,7 +12,7 @@
 #include "ui/dialog_units.h"
 
 struct BuiltTemplate {
-    std::map<int, QWidget*> controls;  // by id; labels with id -1 are not listed
+    std::map<int, QWidget*> controls;                            // by id; labels with id -1 are not listed
     std::vector<std::pair<const DialogControl*, QWidget*>> all;  // every control, in template order
     DialogBaseUnits units;
     QSize clientSize;  // the template's client size in pixels

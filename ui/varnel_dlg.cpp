@@ -24,14 +24,16 @@ CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
     : QDialog(nullptr), CSpectrumPane(app), m_timers(timers), m_tick(app, *this) {
     // A top-level window with minimise and close boxes, of fixed size, run by the application's event
     // loop (not an application-modal exec, which would block the panels).
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_QuitOnClose, false);
-    const BuiltTemplate built = BuildTemplate(this, MainDialogTemplate(), [this](const DialogControl& c, QWidget* parent) -> QWidget* {
-        if (c.id != kIdSheet) return nullptr;
-        m_sheet = new SheetWidget(*this, parent);
-        return m_sheet;
-    });
+    const BuiltTemplate built = BuildTemplate(this, MainDialogTemplate(),
+                                              [this](const DialogControl& c, QWidget* parent) -> QWidget* {
+                                                  if (c.id != kIdSheet) return nullptr;
+                                                  m_sheet = new SheetWidget(*this, parent);
+                                                  return m_sheet;
+                                              });
     m_controls = built.controls;
     for (const auto& [control, widget] : built.all)
         if (control->y < FindControl(MainDialogTemplate(), kIdSpectrumGroup)->y && control->id != kIdHelpMode)
@@ -141,6 +143,7 @@ void CVarnelDlg::RequestMainPaint(TimerHandshake& done) {
         this,
         [this, &done] {
             PaintPane();
+            ++m_tickPaints;
             done.Complete();
         },
         Qt::QueuedConnection);

@@ -101,6 +101,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
 
     int32_t m_highPassType = 2;  // 1 Bessel, 2 Butterworth, read at set-up
     int m_rangeListRate = 0;     // the rate list 1011 was filled for, 0 while it is empty
+    int m_tickPaints = 0;        // paints the tick asked for and got
 
     // Transport requests carried across a suspend.
     bool m_reqOpenOutput = false, m_reqOpenInput = false, m_reqStartSpectrum = false, m_reqPause = false;

@@ -162,7 +162,8 @@ void CVarnelDlg::OnSheetPress(QPoint panePos) {
         m_zoomIndex = i;
         m_sheetSurface = QImage();
         m_floorRestart = true;
-        QMetaObject::invokeMethod(this, [this] { PaintPane(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { PaintPane(); }, Qt::QueuedConnection);
         return;
     }
 }

@@ -53,7 +53,8 @@ void CVarnelDlg::OnSettingsInit() {
         labelCounts << QString::number(i);
     Refill(Combo(kIdPeakLabelsList), labelCounts);
     m_nbPeakLabels = prefs.ReadInt("m_nbPeakLabels", 4);
-    Combo(kIdPeakLabelsList)->setCurrentIndex(m_nbPeakLabels >= 0 && m_nbPeakLabels < kPeakLabelChoices ? m_nbPeakLabels : -1);
+    Combo(kIdPeakLabelsList)
+        ->setCurrentIndex(m_nbPeakLabels >= 0 && m_nbPeakLabels < kPeakLabelChoices ? m_nbPeakLabels : -1);
 
     QStringList cutOffs{"No Filtering"};
     for (int i = 1; i < kHighPassChoices; ++i)

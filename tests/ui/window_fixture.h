@@ -1,0 +1,107 @@
+#pragma once
+// An analyser window on its own application state, preferences folder and timers, and helpers that
+// act as the user does (activate a list entry, click a box) and read the stored values.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/app.h"
+#include "platform/timer_service.h"
+#include "res/control_ids.h"
+#include "ui/message_box.h"
+#include "ui/varnel_dlg.h"
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_configDir.isValid());
+        app = std::make_unique<CVarnelApp>();
+        app->m_configDir = m_configDir.path().toStdString();
+        app->m_wave.m_closeSettleMs = 0;
+        SetMessageBoxResponder(
+            [this](QWidget*, const QString& text, const QString& caption, QMessageBox::Icon) {
+                messages.push_back((caption + ": " + text).toStdString());
+            });
+    }
+
+    void TearDown() override {
+        if (dlg) dlg->EndRun();
+        dlg.reset();
+        timers.reset();
+        SetMessageBoxResponder({});
+    }
+
+    // Values in the store before the window starts.
+    void Store(const std::map<std::string, std::string>& values) {
+        QSettings ini(IniPath(), QSettings::IniFormat);
+        ini.beginGroup("Preferences");
+        for (const auto& [name, value] : values)
+            ini.setValue(QString::fromStdString(name), QString::fromStdString(value));
+    }
+
+    // The stored text of name, empty when there is none.
+    std::string Stored(const std::string& name) const {
+        QSettings ini(IniPath(), QSettings::IniFormat);
+        ini.beginGroup("Preferences");
+        return ini.value(QString::fromStdString(name)).toString().toStdString();
+    }
+
+    std::map<std::string, std::string> AllStored() const {
+        QSettings ini(IniPath(), QSettings::IniFormat);
+        ini.beginGroup("Preferences");
+        std::map<std::string, std::string> all;
+        for (const QString& key : ini.childKeys())
+            all[key.toStdString()] = ini.value(key).toString().toStdString();
+        return all;
+    }
+
+    // The window, initialised as the start-up does it (preferences open, tick running).
+    void Open() {
+        ASSERT_TRUE(app->m_preferences.Open(app->m_configDir));
+        timers = std::make_unique<TimerService>();
+        dlg = std::make_unique<CVarnelDlg>(*app, *timers);
+        dlg->OnInitDialog();
+    }
+
+    QComboBox* List(int id) const { return dlg->Combo(id); }
+    QAbstractButton* Box(int id) const { return dlg->Button(id); }
+
+    QStringList Entries(int id) const {
+        QStringList entries;
+        for (int i = 0; i < List(id)->count(); ++i)
+            entries << List(id)->itemText(i);
+        return entries;
+    }
+
+    // The user picks entry index of list id.
+    void Pick(int id, int index) {
+        List(id)->setCurrentIndex(index);
+        emit List(id)->activated(index);
+    }
+
+    void Click(int id) { Box(id)->click(); }
+
+    // Runs the event loop for ms milliseconds.
+    static void Spin(int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    QString IniPath() const { return m_configDir.path() + "/Malvo/Varnel.ini"; }
+
+    QTemporaryDir m_configDir;
+    std::unique_ptr<CVarnelApp> app;
+    std::unique_ptr<TimerService> timers;
+    std::unique_ptr<CVarnelDlg> dlg;
+    std::vector<std::string> messages;
+};
