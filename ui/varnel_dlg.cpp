@@ -88,6 +88,15 @@ void CVarnelDlg::ConnectHandlers() {
     click(kIdDynNoiseFloor, &CVarnelDlg::OnDynNoiseFloor);
     click(kIdLinearAmp, &CVarnelDlg::OnLinearAmp);
     click(kIdQuit, &CVarnelDlg::EndRun);
+    list(kIdInputDevice, &CVarnelDlg::OnInDeviceChange);
+    list(kIdInputFormat, &CVarnelDlg::OnInFormatChange);
+    list(kIdOutputDevice, &CVarnelDlg::OnOutDeviceChange);
+    list(kIdOutputFormat, &CVarnelDlg::OnOutFormatChange);
+    click(kIdOpenAudioInput, &CVarnelDlg::OnOpenAudioInput);
+    click(kIdOpenInputWavFile, &CVarnelDlg::OnOpenInputWavFile);
+    click(kIdPlay, &CVarnelDlg::OnPlay);
+    click(kIdStartSpectrum, &CVarnelDlg::OnStartSpectrum);
+    click(kIdRecord, &CVarnelDlg::OnRecord);
 }
 
 // ---- Window events ----

@@ -55,12 +55,38 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     // Asks an open scope panel to rebuild its graticule and repaint.
     void RefreshScope();
 
-    // ---- Streams (the parts the shut-down needs) ----
+    // ---- Devices and formats ----
+    void InitInputDevices();
+    void InitOutputDevices();
+    void FillInFormatList();
+    void FillOutFormatList();
+    // Selects the output format of a source's width and rate and disables the list.
+    void LockOutFormat(int bits, int rate);
+    void ParseInFormat();
+    void ParseOutFormat();
+    void OnInDeviceChange();
+    void OnInFormatChange();
+    void OnOutDeviceChange();
+    void OnOutFormatChange();
+    // Open the chosen device; 1, or 0 after the device's message.
+    int OpenOutputDevice();
+    int OpenInputDevice();
+
+    // ---- Transport ----
     void SuspendStreams(bool releaseOutput);
+    int RestartStreams();
+    void CloseInputFile();
     void StopSpectrumDisplay();
     void StartSpectrumDisplay();
+    void OnOpenAudioInput();
+    void OnOpenInputWavFile();
+    void OnPlay();
+    void OnStartSpectrum();
     void OnDynNoiseFloor();
     void OnLinearAmp();
+    void OnRecord();
+    void StartRecordingUi();
+    void StopRecording();
 
     // ---- Shut-down ----
     // Ends the run: the shut-down order once, then the application's event loop ends. Quit, Escape and
@@ -103,6 +129,10 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     int m_rangeListRate = 0;     // the rate list 1011 was filled for, 0 while it is empty
     int m_tickPaints = 0;        // paints the tick asked for and got
 
+    int m_inDeviceIndex = 0, m_outDeviceIndex = 0;  // the entries that matched the stored names
+    uint32_t m_outFormatCode = 0;
+    QString m_inputWavName;  // the open file's name without folder and extension
+
     // Transport requests carried across a suspend.
     bool m_reqOpenOutput = false, m_reqOpenInput = false, m_reqStartSpectrum = false, m_reqPause = false;
 
@@ -114,6 +144,15 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
 
   private:
     void ConnectHandlers();
+    void ApplyInputDevice();
+    void CloseAudioInput();
+    void StartFilePlayback(const QString& path);
+    void CloseOutputForNewFormat();
+    void StopGeneratorForSource();
+    void RestartGenerator();
+    void SetButton(int id, const char* text, bool checked);
+    void SetGroupTitle(const QString& title);
+    bool GeneratorOn() const;
     void SetChecked(int id, bool checked);
     void ShowAboutBox();
 

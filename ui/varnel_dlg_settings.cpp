@@ -56,6 +56,8 @@ void CVarnelDlg::OnSettingsInit() {
     Combo(kIdPeakLabelsList)
         ->setCurrentIndex(m_nbPeakLabels >= 0 && m_nbPeakLabels < kPeakLabelChoices ? m_nbPeakLabels : -1);
 
+    InitInputDevices();
+
     QStringList cutOffs{"No Filtering"};
     for (int i = 1; i < kHighPassChoices; ++i)
         cutOffs << QString::asprintf("%d Hz", HighPassCutoffHz(i));
@@ -63,6 +65,8 @@ void CVarnelDlg::OnSettingsInit() {
     m_app.m_highPassSel = std::clamp(prefs.ReadInt("HighPass", 0), 0, kHighPassChoices - 1);
     Combo(kIdHighPassList)->setCurrentIndex(m_app.m_highPassSel);
     OnHighPassChange();
+
+    InitOutputDevices();
 }
 
 void CVarnelDlg::FillRangeList(int rate) {

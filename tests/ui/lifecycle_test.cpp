@@ -80,7 +80,7 @@ TEST_F(WindowTest, StartUpRunsTheWindowUntilItEndsAndThenCloses) {
     EXPECT_NE(app->m_title.find(", Copyright"), std::string::npos);
     EXPECT_NE(app->m_title.find("\nby Malvo\n"), std::string::npos);
     EXPECT_EQ(Stored("CurAudioFileInPath"), QDir::homePath().toStdString());
-    EXPECT_EQ(Stored("CurAudioDevOut"), "");
+    EXPECT_FALSE(Stored("CurAudioDevOut").empty());  // the device chosen is remembered
     EXPECT_TRUE(messages.empty());
 }
 

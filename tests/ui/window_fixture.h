@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "platform/message.h"
 #include "platform/timer_service.h"
 #include "res/control_ids.h"
 #include "ui/message_box.h"
@@ -30,6 +31,7 @@ class WindowTest : public ::testing::Test {
             [this](QWidget*, const QString& text, const QString& caption, QMessageBox::Icon) {
                 messages.push_back((caption + ": " + text).toStdString());
             });
+        InstallGuiMessageSink();  // the engine's messages reach the same boxes
     }
 
     void TearDown() override {
@@ -37,6 +39,7 @@ class WindowTest : public ::testing::Test {
         dlg.reset();
         timers.reset();
         SetMessageBoxResponder({});
+        SetMessageSink({});
     }
 
     // Values in the store before the window starts.
