@@ -153,6 +153,7 @@ void CVarnelDlg::RequestMainPaint(TimerHandshake& done) {
         [this, &done] {
             PaintPane();
             ++m_tickPaints;
+            m_paintStats.Painted();
             done.Complete();
         },
         Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 
 #include "core/acquisition_tick.h"
 #include "display/pane.h"
+#include "ui/paint_stats.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -128,6 +129,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     int32_t m_highPassType = 2;  // 1 Bessel, 2 Butterworth, read at set-up
     int m_rangeListRate = 0;     // the rate list 1011 was filled for, 0 while it is empty
     int m_tickPaints = 0;        // paints the tick asked for and got
+    PaintStats m_paintStats;
 
     int m_inDeviceIndex = 0, m_outDeviceIndex = 0;  // the entries that matched the stored names
     uint32_t m_outFormatCode = 0;

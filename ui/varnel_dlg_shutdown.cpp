@@ -17,6 +17,7 @@ void Pause(int ms) {
 void CVarnelDlg::EndRun() {
     if (m_ended) return;
     m_ended = true;
+    m_paintStats.Report();
     hide();
     OnDestroy();
     QCoreApplication::exit(0);

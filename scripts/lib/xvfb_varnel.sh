@@ -1,0 +1,64 @@
+# Runs varnel on a private X server and drives it as a user would. Sourced by the benchmark and the
+# screenshot script; needs Xvfb and xdotool (scripts/install-deps.sh installs them).
+#   varnel_start BUILD CONFIG_DIR [NAME=VALUE ...]   starts Xvfb and varnel with these stored settings
+#   varnel_open_file PATH                            opens a WAV file through the window's file dialog
+#   varnel_quit                                      Escape: the window ends its run; waits for it
+# Sets VARNEL_PID, XVFB_PID and DISPLAY.
+
+# Installs the X server and tools these functions use when they are missing (apt-get, as root).
+varnel_need_x_tools() {
+  local missing=() p
+  for p in xvfb xdotool x11-utils imagemagick; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+varnel_start() {
+  local build=$1 config=$2
+  shift 2
+  mkdir -p "$config/Malvo"
+  {
+    echo "[Preferences]"
+    echo "CurAudioDevOut=Virtual loop-back output"
+    echo "CurAudioDevIn=Virtual loop-back input"
+    for setting in "$@"; do echo "$setting"; done
+  } >"$config/Malvo/Varnel.ini"
+  local display
+  for display in $(seq 90 130); do
+    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
+  done
+  Xvfb ":$display" -screen 0 1400x800x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$display"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  XDG_CONFIG_HOME="$config" "$build/ui/varnel" >"$config/varnel.log" 2>&1 &
+  VARNEL_PID=$!
+  for _ in $(seq 100); do xdotool search --name '^Varnel$' >/dev/null 2>&1 && break; sleep 0.1; done
+  sleep 0.5
+}
+
+# The "Open Input WAV File" button lies at a fixed place of the client area (the dialog font is set in
+# pixels); the file dialog opens with its name field focused.
+varnel_open_file() {
+  local window
+  window=$(xdotool search --name '^Varnel$' | head -1)
+  xdotool mousemove --window "$window" 78 69 click 1
+  for _ in $(seq 50); do xdotool search --name 'Open Input WAV File' >/dev/null 2>&1 && break; sleep 0.1; done
+  sleep 0.3
+  xdotool type --delay 2 "$1"
+  xdotool key Return
+  sleep 0.5
+}
+
+varnel_quit() {
+  local window
+  window=$(xdotool search --name '^Varnel$' | head -1)
+  [ -n "$window" ] && xdotool windowfocus --sync "$window" key Escape 2>/dev/null || kill "$VARNEL_PID" 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$VARNEL_PID" 2>/dev/null || break; sleep 0.1; done
+  kill "$VARNEL_PID" 2>/dev/null || true
+  kill "$XVFB_PID" 2>/dev/null || true
+  wait "$XVFB_PID" 2>/dev/null || true
+}
