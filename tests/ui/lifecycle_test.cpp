@@ -114,6 +114,11 @@ TEST_F(WindowTest, ShutDownFromEveryStateStopsEverythingInTime) {
         Open();
         CWave& wave = app->m_wave;
         app->m_spectrumRunning = 1;
+        // The generator panel's lamp timer, running.
+        static std::atomic<int> lampCalls{0};
+        const uint32_t lamp = timers->StartTimer(20, 1, [](uint32_t, uintptr_t) { ++lampCalls; }, 0, TimerMode::kPeriodic);
+        app->m_genSatTimerId = static_cast<int32_t>(lamp);
+        app->m_genSatTimerOn = 1;
         if (state == kPlayingFile) {
             ASSERT_EQ(wave.OpenWavFile(wavPath.c_str()), 1);
             ASSERT_EQ(wave.OpenOutput(16, virtualOut, 48000), 0);
@@ -138,6 +143,8 @@ TEST_F(WindowTest, ShutDownFromEveryStateStopsEverythingInTime) {
         dlg->EndRun();
         EXPECT_LT(clock.elapsed(), 2000);
         EXPECT_EQ(app->m_tickTimer, 0);
+        EXPECT_FALSE(timers->KillTimer(lamp));  // already gone
+        EXPECT_EQ(app->m_genSatTimerId, 0);
         EXPECT_FALSE(wave.InputOpen());
         EXPECT_FALSE(wave.OutputOpen());
         EXPECT_FALSE(wave.WavFileOpen());
