@@ -6,6 +6,10 @@ namespace {
 
 constexpr int kMaxLabels = 20;
 constexpr int kBoxWidth = 53;
+constexpr int kBoxHeight = 24;
+constexpr int kBoxGap = 1;  // free pixels kept round a moved box, so that two boxes never touch
+constexpr int kZoomKeepOuts = 8;
+constexpr int kMaxObstacles = 2 * kMaxLabels + kZoomKeepOuts;
 constexpr int kRowPitch = 28;
 constexpr int kCycles = 20;
 constexpr int kSpreadPasses = 20;
@@ -144,4 +148,84 @@ int LayoutPeakLabels(int count, const QPoint* marks, QPoint* places, int paneWid
         }
     }
     return restarts;
+}
+
+namespace {
+
+QRect Box(QPoint place) {
+    return QRect(place, QSize(kBoxWidth, kBoxHeight));
+}
+
+struct Obstacles {
+    QRect rect[kMaxObstacles];
+    int count = 0;
+
+    void Add(const QRect& r) {
+        if (count < kMaxObstacles && !r.isEmpty()) rect[count++] = r;
+    }
+    bool Meet(const QRect& box) const {
+        return std::any_of(rect, rect + count, [&](const QRect& r) { return r.intersects(box); });
+    }
+};
+
+// The top-left corner nearest to from, within bounds (the corners allowed), of a box that meets none
+// of the obstacles (each widened by the gap). The nearest free corner is from itself, or its box
+// touches an obstacle or the bounds: on each axis the corner keeps from's coordinate or lines up with
+// an edge, so those coordinates are the only ones to try.
+bool NearestFreePlace(QPoint from, const Obstacles& obstacles, const QRect& bounds, QPoint* place) {
+    int xs[2 * kMaxObstacles + 3], ys[2 * kMaxObstacles + 3];
+    int nx = 0, ny = 0;
+    xs[nx++] = from.x(), xs[nx++] = bounds.left(), xs[nx++] = bounds.right();
+    ys[ny++] = from.y(), ys[ny++] = bounds.top(), ys[ny++] = bounds.bottom();
+    for (int i = 0; i < obstacles.count; ++i) {
+        const QRect& r = obstacles.rect[i];
+        xs[nx++] = r.left() - kBoxGap - kBoxWidth, xs[nx++] = r.right() + 1 + kBoxGap;
+        ys[ny++] = r.top() - kBoxGap - kBoxHeight, ys[ny++] = r.bottom() + 1 + kBoxGap;
+    }
+    Obstacles widened;
+    for (int i = 0; i < obstacles.count; ++i)
+        widened.Add(obstacles.rect[i].adjusted(-kBoxGap, -kBoxGap, kBoxGap, kBoxGap));
+
+    long long best = -1;
+    for (int a = 0; a < nx; ++a) {
+        if (xs[a] < bounds.left() || xs[a] > bounds.right()) continue;
+        for (int b = 0; b < ny; ++b) {
+            if (ys[b] < bounds.top() || ys[b] > bounds.bottom()) continue;
+            const long long dx = xs[a] - from.x(), dy = ys[b] - from.y();
+            const long long d2 = dx * dx + dy * dy;
+            if (best >= 0 && d2 >= best) continue;
+            if (widened.Meet(Box({xs[a], ys[b]}))) continue;
+            best = d2;
+            *place = {xs[a], ys[b]};
+        }
+    }
+    return best >= 0;
+}
+
+}  // namespace
+
+int SeparateLabels(int count, QPoint* places, const QRect* keepOut, int keepOutCount, const QRect* marks,
+                   int markCount, QSize pane) {
+    const int n = std::clamp(count, 0, kMaxLabels);
+    const QRect bounds(0, 0, pane.width() - kBoxWidth, pane.height() - kBoxHeight);  // corners allowed
+    if (bounds.isEmpty()) return 0;
+    Obstacles fixed;  // the keep-outs and the labels settled so far
+    for (int i = 0; i < std::min(keepOutCount, kZoomKeepOuts); ++i)
+        fixed.Add(keepOut[i]);
+    int moved = 0;
+    for (int i = 0; i < n; ++i) {
+        if (fixed.Meet(Box(places[i]))) {
+            Obstacles clearOfMarks = fixed;
+            for (int p = 0; p < std::min(markCount, kMaxLabels); ++p)
+                clearOfMarks.Add(marks[p]);
+            QPoint place;
+            if (NearestFreePlace(places[i], clearOfMarks, bounds, &place) ||
+                NearestFreePlace(places[i], fixed, bounds, &place)) {
+                places[i] = place;
+                ++moved;
+            }
+        }
+        fixed.Add(Box(places[i]));
+    }
+    return moved;
 }

@@ -63,6 +63,11 @@ struct PaneRect {
 // Gaussian window, whose log spectrum is a parabola.
 double InterpolatePeakBin(const double* spectrum, int k, int half, double* delta);
 
+// The top of the peak that bin k of spectrum[0..half-1] lies on: steps to the higher neighbour while
+// one is higher. A candidate column can hold a bin beside the top (a sloping floor, a merged run, two
+// bins of one column rounding alike); the parabola needs the top bin and its own neighbours.
+int ClimbToPeakBin(const double* spectrum, int k, int half);
+
 // The level line of a peak label: "-20.5dB", whole decibels at -100 dB and below ("-104dB"), or in the
 // linear amplitude scale the amplitude relative to full scale ("0.500").
 void PeakLevelText(double level, bool linearAmp, char* text, int size);
@@ -165,6 +170,7 @@ class CSpectrumPane {
     QPoint m_labelAnchor[kMaxPeaks];
     QPoint m_labelPos[kMaxPeaks];
     int32_t m_labelRestarts = 0;  // restarts the last label layout needed
+    int32_t m_labelsMoved = 0;    // labels the last layout moved off another box or the zoom buttons
 
     // Zoom buttons: 25 x 13 images and where each was last drawn (pane coordinates).
     QImage m_zoomButton[kZoomSteps];
@@ -192,6 +198,7 @@ class CSpectrumPane {
     void FinishSpectrum(int peaks);
 
     void RenderLabel(int slot, const SpectrumPeak& peak, int* anchorHeight);
+    void SeparateFromEachOther(int count);
 
     std::unique_ptr<GlyphCells> m_labelGlyphs;  // black on the label colour, made at first use
 };

@@ -32,7 +32,7 @@ void PeakLevelText(double level, bool linearAmp, char* text, int size) {
 //  1. the peaks, by column;
 //  2. each label rendered into its slot's image, and its anchor (the top of its peak mark);
 //  3. initial places on a 16-pixel grid above the anchor, rows 28 pixels apart;
-//  4. the layout (label_layout.h);
+//  4. the layout (label_layout.h), then any box still on another or on the zoom buttons moved clear;
 //  5. leader lines from anchor to each box's lower-left corner, then the boxes.
 void CSpectrumPane::DrawPeakLabels(QImage& surface, int count) {
     count = std::clamp(count, 0, kMaxPeaks);
@@ -60,6 +60,7 @@ void CSpectrumPane::DrawPeakLabels(QImage& surface, int count) {
     }
 
     m_labelRestarts = LayoutPeakLabels(count, marks, m_labelPos, width);
+    SeparateFromEachOther(count);
 
     QPainter painter(&surface);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -71,6 +72,24 @@ void CSpectrumPane::DrawPeakLabels(QImage& surface, int count) {
     painter.end();
     for (int i = 0; i < count; ++i)
         CopyImage(surface, m_labelPos[i].x(), m_labelPos[i].y(), m_labelBitmap[i]);
+}
+
+// The zoom buttons are drawn only in the linear amplitude scale; the peak marks as drawn, from their
+// anchors down to the baseline.
+void CSpectrumPane::SeparateFromEachOther(int count) {
+    QRect keepOut[kZoomSteps];
+    int keepOutCount = 0;
+    if (m_app.m_linearAmp)
+        for (const PaneRect& r : m_zoomRect)
+            keepOut[keepOutCount++] = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    QRect markLines[kMaxPeaks];
+    const int baseline = m_paneHeight - m_plotBottom - 1;
+    for (int i = 0; i < count; ++i) {
+        const QPoint top = m_labelAnchor[i];
+        markLines[i] = QRect(top.x(), top.y(), 1, std::max(baseline - top.y() + 1, 1));
+    }
+    m_labelsMoved = SeparateLabels(count, m_labelPos, keepOut, keepOutCount, markLines, count,
+                                   QSize(m_paneWidth, m_paneHeight));
 }
 
 // The box: a frame in the floor colour round the label colour, the frequency on the first line and the
