@@ -21,7 +21,7 @@ int LayoutPeakLabels(int count, const QPoint* marks, QPoint* places, int paneWid
 // The rows and the right-edge rule above can still leave boxes on top of each other (two labels sent
 // to the same place, a restart's fallback) or on the zoom buttons. Taking the labels in order, each
 // whose box meets an earlier box or a keep-out rectangle moves to the nearest place in the pane that
-// meets none of them, preferring places that cover no peak mark (marks, markCount: the marks drawn as
-// rectangles). A label that fits nowhere stays where it was. Returns how many labels moved.
+// meets none of them, preferring places clear of marks[0..markCount-1] as well (the tips of the peak
+// marks). A label that fits nowhere stays where it was. Returns how many labels moved.
 int SeparateLabels(int count, QPoint* places, const QRect* keepOut, int keepOutCount, const QRect* marks,
                    int markCount, QSize pane);

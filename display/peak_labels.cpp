@@ -16,6 +16,7 @@ namespace {
 
 const QColor kLeaderColour(0, 40, 160);
 constexpr double kLeaderWidth = 0.8;
+constexpr int kMarkTip = 6;  // pixels at the top of a peak mark that a moved label keeps clear of
 
 }  // namespace
 
@@ -74,21 +75,18 @@ void CSpectrumPane::DrawPeakLabels(QImage& surface, int count) {
         CopyImage(surface, m_labelPos[i].x(), m_labelPos[i].y(), m_labelBitmap[i]);
 }
 
-// The zoom buttons are drawn only in the linear amplitude scale; the peak marks as drawn, from their
-// anchors down to the baseline.
+// The zoom buttons are drawn only in the linear amplitude scale. A moved box should rather not hide the
+// tip of a peak mark; covering a mark's lower part is no loss (the Part's own rows do it too).
 void CSpectrumPane::SeparateFromEachOther(int count) {
     QRect keepOut[kZoomSteps];
     int keepOutCount = 0;
     if (m_app.m_linearAmp)
         for (const PaneRect& r : m_zoomRect)
             keepOut[keepOutCount++] = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    QRect markLines[kMaxPeaks];
-    const int baseline = m_paneHeight - m_plotBottom - 1;
-    for (int i = 0; i < count; ++i) {
-        const QPoint top = m_labelAnchor[i];
-        markLines[i] = QRect(top.x(), top.y(), 1, std::max(baseline - top.y() + 1, 1));
-    }
-    m_labelsMoved = SeparateLabels(count, m_labelPos, keepOut, keepOutCount, markLines, count,
+    QRect markTips[kMaxPeaks];
+    for (int i = 0; i < count; ++i)
+        markTips[i] = QRect(m_labelAnchor[i], QSize(1, kMarkTip));
+    m_labelsMoved = SeparateLabels(count, m_labelPos, keepOut, keepOutCount, markTips, count,
                                    QSize(m_paneWidth, m_paneHeight));
 }
 
