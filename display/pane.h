@@ -23,6 +23,7 @@ class GlyphCells;
 
 inline constexpr int kPaneColumns = 1024;  // column records; at most 939 are drawn
 inline constexpr int kLogColumns = 939;
+inline constexpr int kFirstLogPeakColumn = 2;  // the log layout looks for peaks from this column on
 inline constexpr int kMaxPeaks = 20;
 inline constexpr int kMaxPeakLabels = 16;
 inline constexpr int kZoomSteps = 6;
@@ -196,6 +197,7 @@ class CSpectrumPane {
     void DrawPeakMarks(int count);
     void DrawFloorLine(int firstColumn, int lastColumn);
     void FinishSpectrum(int peaks);
+    int PeakColumn(double bins, double frequencyHz) const;
 
     void RenderLabel(int slot, const SpectrumPeak& peak, int* anchorHeight);
     void SeparateFromEachOther(int count);

@@ -87,8 +87,8 @@ void CSpectrumPane::DrawLogSpectrum() {
         if (ValidLength(n)) StitchLogColumns(n);
         m_firstColumn = 0;
         ComputeNoiseFloor(kLogColumns);
-        FindCandidates(2, kLogColumns - 1);
-        peaks = InterpolatePeaks(SelectPeaks(2, kLogColumns - 1));
+        FindCandidates(kFirstLogPeakColumn, kLogColumns - 1);
+        peaks = InterpolatePeaks(SelectPeaks(kFirstLogPeakColumn, kLogColumns - 1));
     }
     DrawBars(1, kLogColumns - 1);
     DrawPeakMarks(peaks);

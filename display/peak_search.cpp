@@ -110,6 +110,20 @@ bool SameTone(const PeakSource& a, double fa, const PeakSource& b, double fb) {
 
 }  // namespace
 
+// The drawn column that a tone at bins (of the linear layout's spectrum) or frequencyHz (log layout)
+// falls on, within the columns searched for peaks.
+int CSpectrumPane::PeakColumn(double bins, double frequencyHz) const {
+    if (m_app.m_logFreqScale) {
+        if (m_rangeHz <= 20 || frequencyHz <= 0.0) return kFirstLogPeakColumn;
+        const double columnsPerDecade = kLogColumns / std::log10(m_rangeHz / 20.0);
+        return std::clamp(TruncToInt(std::log10(frequencyHz / 20.0) * columnsPerDecade), kFirstLogPeakColumn,
+                          kLogColumns - 1);
+    }
+    const int n = std::max<int>(m_app.m_fftLength, 1);
+    const int last = std::clamp(m_plotColumns - 1, 0, kPaneColumns - 1);
+    return std::clamp(TruncToInt(bins * 2048.0 / n), std::min(m_firstColumn, last), last);
+}
+
 // For each candidate, strongest first: its bin moves up to the top of its peak in its spectrum, the
 // parabola through that bin and its neighbours gives the offset and level, and the window's bias is
 // removed. A tone already refined from the same top bin is not listed again; met in the other
@@ -145,7 +159,10 @@ int CSpectrumPane::InterpolatePeaks(int count) {
         if (frequency <= m_minFreqHz) continue;
         double level = top / 4.0 - 130.0;
         if (std::abs(level) < 0.1) level = 0.0;
-        const SpectrumPeak peak{level, frequency, c, RoundToInt(top), f};
+        // The mark goes where the tone is when the candidate's column is not: its bin was not the
+        // top, or (log layout) one bin spreads over many columns.
+        const int column = k != candidate.bin || logLayout ? PeakColumn(k + delta, f) : c;
+        const SpectrumPeak peak{level, frequency, column, RoundToInt(top), f};
         const PeakSource from{spectrum, k, binHz};
 
         int same = 0;

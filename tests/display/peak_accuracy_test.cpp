@@ -69,6 +69,12 @@ class PeakAccuracy : public PaneTest {
         Draw();
     }
 
+    // The plot column of a frequency in the current layout.
+    double ColumnOf(double frequency) const {
+        if (!app->m_logFreqScale) return frequency * pane->m_colsPerHz;
+        return std::log10(frequency / 20.0) * kLogColumns / std::log10(pane->m_rangeHz / 20.0);
+    }
+
     // The peaks within six bins of frequency.
     std::vector<SpectrumPeak> PeaksNear(double frequency, double binHz) const {
         std::vector<SpectrumPeak> near;
@@ -124,7 +130,8 @@ TEST_F(PeakAccuracy, OneTonesPeakIsOneReadingAtItsTrueFrequencyAndLevel) {
 }
 
 // Cases a user meets: a low tone at a coarse FFT length, whose column holds the bin beside the top;
-// tones in the log layout's lowest bins, where one bin spans many columns.
+// tones in the log layout's lowest bins, where one bin spans many columns. The reading and the mark
+// belong to the tone, not to the column that found it.
 TEST_F(PeakAccuracy, TonesWhoseColumnDoesNotHoldTheTopBin) {
     struct Case {
         Layout layout;
@@ -142,6 +149,8 @@ TEST_F(PeakAccuracy, TonesWhoseColumnDoesNotHoldTheTopBin) {
         ASSERT_EQ(near.size(), 1u) << c.layout.name;
         EXPECT_NEAR(near[0].frequencyHz, c.frequency, 1e-3) << c.layout.name;
         EXPECT_NEAR(near[0].level, TrueLevel(c.amplitude, c.layout.n), kGaussBounds.dB) << c.layout.name;
+        EXPECT_NEAR(near[0].column, ColumnOf(c.frequency), 1.0)
+            << c.layout.name << ": the mark stands on the tone";
     }
 }
 
