@@ -1,6 +1,7 @@
 #include "display/label_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -168,38 +169,74 @@ struct Obstacles {
     }
 };
 
+// Drops repeated values of values[0..count-1] (boxes side by side share their edges) and sorts the rest
+// by their distance from origin, nearest first; returns how many remain.
+int DistinctByDistance(int* values, int count, int origin) {
+    std::sort(values, values + count);
+    count = static_cast<int>(std::unique(values, values + count) - values);
+    std::sort(values, values + count, [origin](int a, int b) {
+        const int da = std::abs(a - origin), db = std::abs(b - origin);
+        return da != db ? da < db : a < b;
+    });
+    return count;
+}
+
 // The top-left corner nearest to from, within bounds (the corners allowed), of a box that meets none
 // of the obstacles (each widened by the gap). The nearest free corner is from itself, or its box
 // touches an obstacle or the bounds: on each axis the corner keeps from's coordinate or lines up with
-// an edge, so those coordinates are the only ones to try.
+// an edge, so those coordinates are the only ones to try, nearest first.
 bool NearestFreePlace(QPoint from, const Obstacles& obstacles, const QRect& bounds, QPoint* place) {
     int xs[2 * kMaxObstacles + 3], ys[2 * kMaxObstacles + 3];
     int nx = 0, ny = 0;
-    xs[nx++] = from.x(), xs[nx++] = bounds.left(), xs[nx++] = bounds.right();
-    ys[ny++] = from.y(), ys[ny++] = bounds.top(), ys[ny++] = bounds.bottom();
+    auto addX = [&](int x) {
+        if (x >= bounds.left() && x <= bounds.right()) xs[nx++] = x;
+    };
+    auto addY = [&](int y) {
+        if (y >= bounds.top() && y <= bounds.bottom()) ys[ny++] = y;
+    };
+    addX(from.x()), addX(bounds.left()), addX(bounds.right());
+    addY(from.y()), addY(bounds.top()), addY(bounds.bottom());
+    Obstacles widened;
     for (int i = 0; i < obstacles.count; ++i) {
         const QRect& r = obstacles.rect[i];
-        xs[nx++] = r.left() - kBoxGap - kBoxWidth, xs[nx++] = r.right() + 1 + kBoxGap;
-        ys[ny++] = r.top() - kBoxGap - kBoxHeight, ys[ny++] = r.bottom() + 1 + kBoxGap;
+        addX(r.left() - kBoxGap - kBoxWidth), addX(r.right() + 1 + kBoxGap);
+        addY(r.top() - kBoxGap - kBoxHeight), addY(r.bottom() + 1 + kBoxGap);
+        widened.Add(r.adjusted(-kBoxGap, -kBoxGap, kBoxGap, kBoxGap));
     }
-    Obstacles widened;
-    for (int i = 0; i < obstacles.count; ++i)
-        widened.Add(obstacles.rect[i].adjusted(-kBoxGap, -kBoxGap, kBoxGap, kBoxGap));
+    nx = DistinctByDistance(xs, nx, from.x());
+    ny = DistinctByDistance(ys, ny, from.y());
+    if (ny == 0) return false;
 
-    long long best = -1;
+    // Corners in order of distance: a heap holds, for each x, its nearest y not yet tried.
+    struct Next {
+        long long d2;
+        int a, b;  // indexes into xs and ys
+    };
+    Next heap[2 * kMaxObstacles + 3];
+    auto farther = [](const Next& p, const Next& q) { return p.d2 > q.d2; };
+    auto distance = [&](int a, int b) {
+        const long long dx = xs[a] - from.x(), dy = ys[b] - from.y();
+        return dx * dx + dy * dy;
+    };
+    int size = 0;
     for (int a = 0; a < nx; ++a) {
-        if (xs[a] < bounds.left() || xs[a] > bounds.right()) continue;
-        for (int b = 0; b < ny; ++b) {
-            if (ys[b] < bounds.top() || ys[b] > bounds.bottom()) continue;
-            const long long dx = xs[a] - from.x(), dy = ys[b] - from.y();
-            const long long d2 = dx * dx + dy * dy;
-            if (best >= 0 && d2 >= best) continue;
-            if (widened.Meet(Box({xs[a], ys[b]}))) continue;
-            best = d2;
-            *place = {xs[a], ys[b]};
+        heap[size++] = {distance(a, 0), a, 0};
+        std::push_heap(heap, heap + size, farther);
+    }
+    while (size > 0) {
+        std::pop_heap(heap, heap + size, farther);
+        const Next next = heap[--size];
+        const QPoint corner(xs[next.a], ys[next.b]);
+        if (!widened.Meet(Box(corner))) {
+            *place = corner;
+            return true;
+        }
+        if (next.b + 1 < ny) {
+            heap[size++] = {distance(next.a, next.b + 1), next.a, next.b + 1};
+            std::push_heap(heap, heap + size, farther);
         }
     }
-    return best >= 0;
+    return false;
 }
 
 }  // namespace
