@@ -154,7 +154,7 @@ int CSpectrumPane::InterpolatePeaks(int count) {
 
         const double decimation = logLayout ? std::pow(4.0, spectrum) : downSampling;
         const double binHz = rate / (double(n) * decimation);
-        const double f = (k + delta) * binHz;
+        const double f = (k + delta) * rate / n / decimation;
         const int frequency = TruncToInt(f + 0.5);
         if (frequency <= m_minFreqHz) continue;
         double level = top / 4.0 - 130.0;
