@@ -129,6 +129,26 @@ void BM_LabelLayoutRestartBound(benchmark::State& state) {
     state.counters["restarts"] = restarts;
 }
 
+// The overlap pass at its worst: sixteen labels all at one place, so that each after the first searches
+// for the nearest free place among those already settled, with the zoom buttons and sixteen mark tips.
+void BM_SeparateLabelsAllOnOnePlace(benchmark::State& state) {
+    QPoint initial[16], places[16];
+    QRect tips[16], zoom[6];
+    for (int i = 0; i < 16; ++i) {
+        initial[i] = {600, 200};
+        tips[i] = QRect(580 + 6 * i, 230, 1, 6);
+    }
+    for (int i = 0; i < 6; ++i)
+        zoom[i] = QRect(39 + 29 * i, 4, 25, 13);
+    int moved = 0;
+    for (auto _ : state) {
+        std::copy(initial, initial + 16, places);
+        moved = SeparateLabels(16, places, zoom, 6, tips, 16, QSize(1028, 582));
+        benchmark::DoNotOptimize(places);
+    }
+    state.counters["moved"] = moved;
+}
+
 }  // namespace
 
 BENCHMARK(BM_AcquisitionTick)
@@ -139,3 +159,4 @@ BENCHMARK(BM_AcquisitionTick)
 BENCHMARK(BM_DrawSpectrum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LabelLayoutRestartBound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeparateLabelsAllOnOnePlace)->Unit(benchmark::kMicrosecond);

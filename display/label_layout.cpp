@@ -1,11 +1,16 @@
 #include "display/label_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 constexpr int kMaxLabels = 20;
 constexpr int kBoxWidth = 53;
+constexpr int kBoxHeight = 24;
+constexpr int kBoxGap = 1;  // free pixels kept round a moved box, so that two boxes never touch
+constexpr int kZoomKeepOuts = 8;
+constexpr int kMaxObstacles = 2 * kMaxLabels + kZoomKeepOuts;
 constexpr int kRowPitch = 28;
 constexpr int kCycles = 20;
 constexpr int kSpreadPasses = 20;
@@ -144,4 +149,120 @@ int LayoutPeakLabels(int count, const QPoint* marks, QPoint* places, int paneWid
         }
     }
     return restarts;
+}
+
+namespace {
+
+QRect Box(QPoint place) {
+    return QRect(place, QSize(kBoxWidth, kBoxHeight));
+}
+
+struct Obstacles {
+    QRect rect[kMaxObstacles];
+    int count = 0;
+
+    void Add(const QRect& r) {
+        if (count < kMaxObstacles && !r.isEmpty()) rect[count++] = r;
+    }
+    bool Meet(const QRect& box) const {
+        return std::any_of(rect, rect + count, [&](const QRect& r) { return r.intersects(box); });
+    }
+};
+
+// Drops repeated values of values[0..count-1] (boxes side by side share their edges) and sorts the rest
+// by their distance from origin, nearest first; returns how many remain.
+int DistinctByDistance(int* values, int count, int origin) {
+    std::sort(values, values + count);
+    count = static_cast<int>(std::unique(values, values + count) - values);
+    std::sort(values, values + count, [origin](int a, int b) {
+        const int da = std::abs(a - origin), db = std::abs(b - origin);
+        return da != db ? da < db : a < b;
+    });
+    return count;
+}
+
+// The top-left corner nearest to from, within bounds (the corners allowed), of a box that meets none
+// of the obstacles (each widened by the gap). The nearest free corner is from itself, or its box
+// touches an obstacle or the bounds: on each axis the corner keeps from's coordinate or lines up with
+// an edge, so those coordinates are the only ones to try, nearest first.
+bool NearestFreePlace(QPoint from, const Obstacles& obstacles, const QRect& bounds, QPoint* place) {
+    int xs[2 * kMaxObstacles + 3], ys[2 * kMaxObstacles + 3];
+    int nx = 0, ny = 0;
+    auto addX = [&](int x) {
+        if (x >= bounds.left() && x <= bounds.right()) xs[nx++] = x;
+    };
+    auto addY = [&](int y) {
+        if (y >= bounds.top() && y <= bounds.bottom()) ys[ny++] = y;
+    };
+    addX(from.x()), addX(bounds.left()), addX(bounds.right());
+    addY(from.y()), addY(bounds.top()), addY(bounds.bottom());
+    Obstacles widened;
+    for (int i = 0; i < obstacles.count; ++i) {
+        const QRect& r = obstacles.rect[i];
+        addX(r.left() - kBoxGap - kBoxWidth), addX(r.right() + 1 + kBoxGap);
+        addY(r.top() - kBoxGap - kBoxHeight), addY(r.bottom() + 1 + kBoxGap);
+        widened.Add(r.adjusted(-kBoxGap, -kBoxGap, kBoxGap, kBoxGap));
+    }
+    nx = DistinctByDistance(xs, nx, from.x());
+    ny = DistinctByDistance(ys, ny, from.y());
+    if (ny == 0) return false;
+
+    // Corners in order of distance: a heap holds, for each x, its nearest y not yet tried.
+    struct Next {
+        long long d2;
+        int a, b;  // indexes into xs and ys
+    };
+    Next heap[2 * kMaxObstacles + 3];
+    auto farther = [](const Next& p, const Next& q) { return p.d2 > q.d2; };
+    auto distance = [&](int a, int b) {
+        const long long dx = xs[a] - from.x(), dy = ys[b] - from.y();
+        return dx * dx + dy * dy;
+    };
+    int size = 0;
+    for (int a = 0; a < nx; ++a) {
+        heap[size++] = {distance(a, 0), a, 0};
+        std::push_heap(heap, heap + size, farther);
+    }
+    while (size > 0) {
+        std::pop_heap(heap, heap + size, farther);
+        const Next next = heap[--size];
+        const QPoint corner(xs[next.a], ys[next.b]);
+        if (!widened.Meet(Box(corner))) {
+            *place = corner;
+            return true;
+        }
+        if (next.b + 1 < ny) {
+            heap[size++] = {distance(next.a, next.b + 1), next.a, next.b + 1};
+            std::push_heap(heap, heap + size, farther);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int SeparateLabels(int count, QPoint* places, const QRect* keepOut, int keepOutCount, const QRect* marks,
+                   int markCount, QSize pane) {
+    const int n = std::clamp(count, 0, kMaxLabels);
+    const QRect bounds(0, 0, pane.width() - kBoxWidth, pane.height() - kBoxHeight);  // corners allowed
+    if (bounds.isEmpty()) return 0;
+    Obstacles fixed;  // the keep-outs and the labels settled so far
+    for (int i = 0; i < std::min(keepOutCount, kZoomKeepOuts); ++i)
+        fixed.Add(keepOut[i]);
+    int moved = 0;
+    for (int i = 0; i < n; ++i) {
+        if (fixed.Meet(Box(places[i]))) {
+            Obstacles clearOfMarks = fixed;
+            for (int p = 0; p < std::min(markCount, kMaxLabels); ++p)
+                clearOfMarks.Add(marks[p]);
+            QPoint place;
+            if (NearestFreePlace(places[i], clearOfMarks, bounds, &place) ||
+                NearestFreePlace(places[i], fixed, bounds, &place)) {
+                places[i] = place;
+                ++moved;
+            }
+        }
+        fixed.Add(Box(places[i]));
+    }
+    return moved;
 }

@@ -4,6 +4,8 @@
 // without leaving the pane at the top, the layout falls back to the last layout that worked and moves
 // the labels not yet placed to the right of it (a restart).
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 
 // Restarts allowed per layout. Each one moves the labels still to be placed at least a box width further
 // right, so this many carry them across the whole pane. Some layouts would restart for ever (a label
@@ -15,3 +17,11 @@ inline constexpr int kMaxLabelRestarts = 20;
 // places[i] holds the label's initial top-left corner on entry and its final one on return. Returns the
 // number of restarts taken. Every final place lies within x <= paneWidth - 54 and y >= 0.
 int LayoutPeakLabels(int count, const QPoint* marks, QPoint* places, int paneWidth);
+
+// The rows and the right-edge rule above can still leave boxes on top of each other (two labels sent
+// to the same place, a restart's fallback) or on the zoom buttons. Taking the labels in order, each
+// whose box meets an earlier box or a keep-out rectangle moves to the nearest place in the pane that
+// meets none of them, preferring places clear of marks[0..markCount-1] as well (the tips of the peak
+// marks). A label that fits nowhere stays where it was. Returns how many labels moved.
+int SeparateLabels(int count, QPoint* places, const QRect* keepOut, int keepOutCount, const QRect* marks,
+                   int markCount, QSize pane);

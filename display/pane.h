@@ -23,6 +23,7 @@ class GlyphCells;
 
 inline constexpr int kPaneColumns = 1024;  // column records; at most 939 are drawn
 inline constexpr int kLogColumns = 939;
+inline constexpr int kFirstLogPeakColumn = 2;  // the log layout looks for peaks from this column on
 inline constexpr int kMaxPeaks = 20;
 inline constexpr int kMaxPeakLabels = 16;
 inline constexpr int kZoomSteps = 6;
@@ -62,6 +63,11 @@ struct PaneRect {
 // offset of the true peak (into *delta) and its level in display units (returned). Exact for the
 // Gaussian window, whose log spectrum is a parabola.
 double InterpolatePeakBin(const double* spectrum, int k, int half, double* delta);
+
+// The top of the peak that bin k of spectrum[0..half-1] lies on: steps to the higher neighbour while
+// one is higher. A candidate column can hold a bin beside the top (a sloping floor, a merged run, two
+// bins of one column rounding alike); the parabola needs the top bin and its own neighbours.
+int ClimbToPeakBin(const double* spectrum, int k, int half);
 
 // The level line of a peak label: "-20.5dB", whole decibels at -100 dB and below ("-104dB"), or in the
 // linear amplitude scale the amplitude relative to full scale ("0.500").
@@ -165,6 +171,7 @@ class CSpectrumPane {
     QPoint m_labelAnchor[kMaxPeaks];
     QPoint m_labelPos[kMaxPeaks];
     int32_t m_labelRestarts = 0;  // restarts the last label layout needed
+    int32_t m_labelsMoved = 0;    // labels the last layout moved off another box or the zoom buttons
 
     // Zoom buttons: 25 x 13 images and where each was last drawn (pane coordinates).
     QImage m_zoomButton[kZoomSteps];
@@ -190,8 +197,10 @@ class CSpectrumPane {
     void DrawPeakMarks(int count);
     void DrawFloorLine(int firstColumn, int lastColumn);
     void FinishSpectrum(int peaks);
+    int PeakColumn(double bins, double frequencyHz) const;
 
     void RenderLabel(int slot, const SpectrumPeak& peak, int* anchorHeight);
+    void SeparateFromEachOther(int count);
 
     std::unique_ptr<GlyphCells> m_labelGlyphs;  // black on the label colour, made at first use
 };

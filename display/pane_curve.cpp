@@ -22,6 +22,15 @@ int LinearHeight(double value, int zoom) {
     return TruncToInt(std::pow(10.0, (value / 4.0 - 130.0) / 20.0) * 520.0 * zoom);
 }
 
+// Whether a level from the stitch replaces what a log column holds. Within one spectrum the taller
+// bar wins and the first of equal bars stays. Where two spectra overlap the unrounded level decides:
+// near the top of its band a decimated spectrum reads a tone low (the decimation filter rolls off), and
+// a tie of rounded heights would keep it for the peak reading.
+bool Outranks(const ColumnLevel& level, const ColumnLevel& held) {
+    const bool otherSpectrum = held.spectrum != level.spectrum && held.value > 0.0;
+    return otherSpectrum ? level.value > held.value : level.height > held.height;
+}
+
 }  // namespace
 
 // Linear layout, in order:
@@ -78,8 +87,8 @@ void CSpectrumPane::DrawLogSpectrum() {
         if (ValidLength(n)) StitchLogColumns(n);
         m_firstColumn = 0;
         ComputeNoiseFloor(kLogColumns);
-        FindCandidates(2, kLogColumns - 1);
-        peaks = InterpolatePeaks(SelectPeaks(2, kLogColumns - 1));
+        FindCandidates(kFirstLogPeakColumn, kLogColumns - 1);
+        peaks = InterpolatePeaks(SelectPeaks(kFirstLogPeakColumn, kLogColumns - 1));
     }
     DrawBars(1, kLogColumns - 1);
     DrawPeakMarks(peaks);
@@ -115,7 +124,8 @@ void CSpectrumPane::BuildColumnEnvelope(int firstColumn, int n) {
 
 // The divided-by-16 spectrum covers 20 Hz to range/16, the divided-by-4 one the next two octaves, the
 // full-rate one the last two; each starts an octave below its band, and where two overlap the higher
-// level wins per column. A bin's level is spread over the columns up to the next bin's, interpolated.
+// level wins per column (Outranks). A bin's level is spread over the columns up to the next bin's,
+// interpolated.
 void CSpectrumPane::StitchLogColumns(int n) {
     const int rate = m_app.m_sampleRate;
     if (m_rangeHz <= 20 || rate <= 0) return;
@@ -148,13 +158,13 @@ void CSpectrumPane::StitchLogColumns(int n) {
             nextColumn = x2;
             widest = std::max(widest, x2);
             if (x1 >= 1 && x1 < kPaneColumns) {
-                const int g = TruncToInt(v + 0.5);
-                if (g > m_column[x1].height) m_column[x1] = {v, g, k, band.spectrum};
+                const ColumnLevel level{v, TruncToInt(v + 0.5), k, band.spectrum};
+                if (Outranks(level, m_column[x1])) m_column[x1] = level;
                 const double next = k + 1 < half ? s[k + 1] : v;
                 for (int m = 1; m < x2 - x1 && x1 + m < kPaneColumns; ++m) {
                     const double w = v + m * (next - v) / (x2 - x1);
-                    const int gw = TruncToInt(w + 0.5);
-                    if (gw > m_column[x1 + m].height) m_column[x1 + m] = {w, gw, k, band.spectrum};
+                    const ColumnLevel between{w, TruncToInt(w + 0.5), k, band.spectrum};
+                    if (Outranks(between, m_column[x1 + m])) m_column[x1 + m] = between;
                 }
             }
             if (widest > kLogColumns) break;

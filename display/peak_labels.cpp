@@ -16,6 +16,7 @@ namespace {
 
 const QColor kLeaderColour(0, 40, 160);
 constexpr double kLeaderWidth = 0.8;
+constexpr int kMarkTip = 6;  // pixels at the top of a peak mark that a moved label keeps clear of
 
 }  // namespace
 
@@ -32,7 +33,7 @@ void PeakLevelText(double level, bool linearAmp, char* text, int size) {
 //  1. the peaks, by column;
 //  2. each label rendered into its slot's image, and its anchor (the top of its peak mark);
 //  3. initial places on a 16-pixel grid above the anchor, rows 28 pixels apart;
-//  4. the layout (label_layout.h);
+//  4. the layout (label_layout.h), then any box still on another or on the zoom buttons moved clear;
 //  5. leader lines from anchor to each box's lower-left corner, then the boxes.
 void CSpectrumPane::DrawPeakLabels(QImage& surface, int count) {
     count = std::clamp(count, 0, kMaxPeaks);
@@ -60,6 +61,7 @@ void CSpectrumPane::DrawPeakLabels(QImage& surface, int count) {
     }
 
     m_labelRestarts = LayoutPeakLabels(count, marks, m_labelPos, width);
+    SeparateFromEachOther(count);
 
     QPainter painter(&surface);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -71,6 +73,21 @@ void CSpectrumPane::DrawPeakLabels(QImage& surface, int count) {
     painter.end();
     for (int i = 0; i < count; ++i)
         CopyImage(surface, m_labelPos[i].x(), m_labelPos[i].y(), m_labelBitmap[i]);
+}
+
+// The zoom buttons are drawn only in the linear amplitude scale. A moved box should rather not hide the
+// tip of a peak mark; covering a mark's lower part is no loss (the Part's own rows do it too).
+void CSpectrumPane::SeparateFromEachOther(int count) {
+    QRect keepOut[kZoomSteps];
+    int keepOutCount = 0;
+    if (m_app.m_linearAmp)
+        for (const PaneRect& r : m_zoomRect)
+            keepOut[keepOutCount++] = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    QRect markTips[kMaxPeaks];
+    for (int i = 0; i < count; ++i)
+        markTips[i] = QRect(m_labelAnchor[i], QSize(1, kMarkTip));
+    m_labelsMoved = SeparateLabels(count, m_labelPos, keepOut, keepOutCount, markTips, count,
+                                   QSize(m_paneWidth, m_paneHeight));
 }
 
 // The box: a frame in the floor colour round the label colour, the frequency on the first line and the

@@ -1,6 +1,9 @@
 // Peak labels: placement, leader lines, box contents, texts, and a layout that would restart for ever.
+#include <QRect>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "display/label_layout.h"
 #include "pane_fixture.h"
@@ -133,6 +136,73 @@ TEST_F(Labels, ALayoutThatWouldRestartForEverEndsInsideThePane) {
             EXPECT_GE(pane->m_labelPos[i].y(), 0) << "set " << set << " label " << i;
             EXPECT_LE(pane->m_labelPos[i].x(), 1028 - 54) << "set " << set << " label " << i;
             EXPECT_GE(pane->m_labelPos[i].x(), 0) << "set " << set << " label " << i;
+        }
+    }
+}
+
+// Drawn spectra whose labels the rows alone do not keep apart. Every box must lie in the pane clear of
+// every other box and of the zoom buttons.
+class LabelsOnSpectra : public PaneTest {
+  protected:
+    // A sawtooth's first harmonics (amplitude 1/h) in each ring of the log layout, up to 0.45 of the
+    // ring's rate.
+    void Sawtooth(double fundamental, int harmonics) {
+        for (int spectrum = 0; spectrum < 3; ++spectrum) {
+            const double rate = app->m_sampleRate / (spectrum == 0 ? 1.0 : spectrum == 1 ? 4.0 : 16.0);
+            std::vector<Tone> tones;
+            for (int h = 1; h <= harmonics && h * fundamental < 0.45 * rate; ++h)
+                tones.push_back({h * fundamental, 16000.0 / h});
+            Analyse(tones, spectrum);
+        }
+    }
+
+    std::string Overlap() const {
+        const QRect pane(0, 0, this->pane->m_paneWidth, this->pane->m_paneHeight);
+        auto box = [&](int i) { return QRect(this->pane->m_labelPos[i], QSize(kLabelWidth, kLabelHeight)); };
+        for (int i = 0; i < this->pane->m_labelsShown; ++i) {
+            if (!pane.contains(box(i))) return "label " + std::to_string(i) + " leaves the pane";
+            for (int j = 0; j < i; ++j)
+                if (box(i).intersects(box(j)))
+                    return "labels " + std::to_string(j) + " and " + std::to_string(i);
+            if (app->m_linearAmp)
+                for (const PaneRect& r : this->pane->m_zoomRect)
+                    if (box(i).intersects(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)))
+                        return "label " + std::to_string(i) + " on a zoom button";
+        }
+        return {};
+    }
+};
+
+// Sawtooth fundamentals from 50 Hz to 5 kHz: the crowded harmonics at the right end of the log axis
+// send labels to the same places (a 1900 Hz sawtooth put its 17100 and 20900 Hz boxes on one spot).
+TEST_F(LabelsOnSpectra, NoTwoLabelsOfAHarmonicSeriesInTheLogLayoutOverlap) {
+    Configure(48000, 8192, 1, true);
+    pane->m_nbPeakLabels = kMaxPeakLabels;
+    int moved = 0;
+    for (int step = 0; step < 72; ++step) {
+        const double fundamental = 50.0 * std::pow(100.0, step / 71.0);
+        Sawtooth(fundamental, 24);
+        Draw();
+        ASSERT_GE(pane->m_labelsShown, 4) << fundamental;
+        EXPECT_EQ(Overlap(), "") << "fundamental " << fundamental;
+        moved += pane->m_labelsMoved;
+    }
+    EXPECT_GT(moved, 0) << "the series should include layouts the rows leave overlapping";
+}
+
+// In the linear amplitude scale the tallest marks reach the zoom buttons at the top left.
+TEST_F(LabelsOnSpectra, NoLabelCoversTheZoomButtons) {
+    Configure(48000, 8192);
+    app->m_linearAmp = 1;
+    pane->m_nbPeakLabels = kMaxPeakLabels;
+    for (int zoom = 0; zoom < kZoomSteps; ++zoom) {
+        pane->m_zoomIndex = zoom;
+        pane->m_sheetSurface = QImage();
+        for (const double frequency : {700.0, 1500.0, 2000.0, 3500.0, 5000.0}) {
+            Analyse({{frequency, 16383.5}, {frequency * 1.6, 3000.0}});
+            Draw();
+            ASSERT_GE(pane->m_labelsShown, 1) << frequency;
+            EXPECT_EQ(Overlap(), "") << "zoom x" << pane->m_ampZoom[zoom] << " at " << frequency << " Hz";
         }
     }
 }

@@ -12,11 +12,12 @@
 #include <initializer_list>
 #include <memory>
 #include <numbers>
+#include <span>
 
 #include "core/app.h"
 #include "display/drawing_objects.h"
-#include "display/raster.h"
 #include "display/pane.h"
+#include "display/raster.h"
 
 inline void EnsureGuiApplication() {
     static QGuiApplication* app = [] {
@@ -56,6 +57,7 @@ class PaneTest : public ::testing::Test {
         app->m_fftLength = n;
         app->m_downSampling = downSampling;
         app->m_logFreqScale = logLayout ? 1 : 0;
+        app->m_windowType = window;
         app->m_fft.ComputeWindow(window, n);
         app->m_fft.Setup(n);
         pane->m_sheetSurface = QImage();
@@ -64,6 +66,9 @@ class PaneTest : public ::testing::Test {
     // Sums of sines through the FFT engine into a spectrum: input ring 0 full rate, 1 the divided-by-4,
     // 2 the divided-by-16 (frequencies relative to the rate of that ring).
     void Analyse(std::initializer_list<Tone> tones, int spectrum = 0) {
+        Analyse(std::span<const Tone>(tones.begin(), tones.size()), spectrum);
+    }
+    void Analyse(std::span<const Tone> tones, int spectrum = 0) {
         Cfft& fft = app->m_fft;
         const int n = app->m_fftLength;
         const double rate = double(app->m_sampleRate) / (spectrum == 0 ? 1 : spectrum == 1 ? 4 : 16);
