@@ -73,13 +73,13 @@ bool CWave::BeginHistoryBlock() {
 void CWave::AppendHistorySample(double s) {
     double out;
     if (m_tapLogLayout) {
-        m_fft.m_ringFull[m_tapPosFull++] = s;
-        if (Decimate(s, &out, 4)) m_fft.m_ringDiv4[m_tapPosDiv4++] = out;
-        if (Decimate(s, &out, 16)) m_fft.m_ringDiv16[m_tapPosDiv16++] = out;
+        StoreRingSample(m_fft.m_ringFull, m_tapPosFull++, s);
+        if (Decimate(s, &out, 4)) StoreRingSample(m_fft.m_ringDiv4, m_tapPosDiv4++, out);
+        if (Decimate(s, &out, 16)) StoreRingSample(m_fft.m_ringDiv16, m_tapPosDiv16++, out);
     } else if (m_tapFactor < 2) {
-        m_fft.m_ringFull[m_tapPosFull++] = s;
+        StoreRingSample(m_fft.m_ringFull, m_tapPosFull++, s);
     } else if (Decimate(s, &out, m_tapFactor)) {
-        m_fft.m_ringFull[m_tapPosFull++] = out;
+        StoreRingSample(m_fft.m_ringFull, m_tapPosFull++, out);
     }
 }
 

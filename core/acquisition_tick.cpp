@@ -16,20 +16,18 @@ uint16_t LoadPosition(const std::atomic<int32_t>& position) {
     return static_cast<uint16_t>(position.load(std::memory_order_acquire));
 }
 
-// The n samples of ring before position (the newest last) into dest[0..n-1], in at most two pieces
-// where the range wraps round the ring's end.
+// The n samples of ring before position (the newest last) into dest[0..n-1].
 void CopyNewest(const double* ring, uint16_t position, int n, double* dest) {
-    const int start = (position - n) & (kRingSize - 1);
-    const int first = std::min(n, kRingSize - start);
-    std::memcpy(dest, ring + start, sizeof(double) * static_cast<size_t>(first));
-    std::memcpy(dest + first, ring, sizeof(double) * static_cast<size_t>(n - first));
+    int slot = (position - n) & (kRingSize - 1);
+    for (int k = 0; k < n; ++k, slot = (slot + 1) & (kRingSize - 1))
+        dest[k] = LoadRingSample(ring, slot);
 }
 
 // The same into the scope's single-precision array.
 void CopyNewestAsFloat(const double* ring, uint16_t position, int n, float* dest) {
     int slot = (position - n) & (kRingSize - 1);
     for (int k = 0; k < n; ++k, slot = (slot + 1) & (kRingSize - 1))
-        dest[k] = static_cast<float>(ring[slot]);
+        dest[k] = static_cast<float>(LoadRingSample(ring, slot));
 }
 
 // Posts one paint request and waits for it. False when the timer's kill released the wait: the tick

@@ -84,5 +84,15 @@ class Cfft {
     void BuildCosTable(int n);
 };
 
+// A ring slot is written by the tap while the tick may still hold an older lap's reading of the same
+// slot: each slot is stored and loaded as a relaxed atomic (a plain move on x86), so the two never form
+// a data race. The positions order the samples themselves.
+inline void StoreRingSample(double* ring, int slot, double s) {
+    std::atomic_ref<double>(ring[slot]).store(s, std::memory_order_relaxed);
+}
+inline double LoadRingSample(const double* ring, int slot) {
+    return std::atomic_ref<double>(const_cast<double&>(ring[slot])).load(std::memory_order_relaxed);
+}
+
 // log2 of the bin power of a full-scale 16-bit sine at FFT length n, rounded: the display reference.
 int SpectrumReference(int n);

@@ -40,6 +40,7 @@ CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
             m_topRow.push_back(widget);
     m_group = static_cast<QGroupBox*>(Control(kIdSpectrumGroup));
     setWindowIcon(ProgramIcon());
+    m_mailbox = new GuiMailbox(this);
     m_app.m_pMainDlg = this;
     ConnectHandlers();
 }
@@ -148,15 +149,12 @@ void CVarnelDlg::RequestScopePaint(TimerHandshake& done) {
 // The paint runs on the GUI thread; the handshake completes once it has returned, also while the
 // window is minimised (the pane is brought up to date all the same), so the tick keeps its pace.
 void CVarnelDlg::RequestMainPaint(TimerHandshake& done) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, &done] {
-            PaintPane();
-            ++m_tickPaints;
-            m_paintStats.Painted();
-            done.Complete();
-        },
-        Qt::QueuedConnection);
+    m_mailbox->Post([this, &done] {
+        PaintPane();
+        ++m_tickPaints;
+        m_paintStats.Painted();
+        done.Complete();
+    });
 }
 
 bool CVarnelDlg::HighPassListEnabled() const {
@@ -165,6 +163,5 @@ bool CVarnelDlg::HighPassListEnabled() const {
 
 void CVarnelDlg::EnableHighPassList(bool enable) {
     m_highPassEnabled.store(enable, std::memory_order_relaxed);
-    QMetaObject::invokeMethod(
-        this, [this, enable] { Control(kIdHighPassList)->setEnabled(enable); }, Qt::QueuedConnection);
+    m_mailbox->Post([this, enable] { Control(kIdHighPassList)->setEnabled(enable); });
 }

@@ -11,6 +11,7 @@
 
 #include "core/acquisition_tick.h"
 #include "display/pane.h"
+#include "ui/gui_mailbox.h"
 #include "ui/paint_stats.h"
 
 class QAbstractButton;
@@ -130,6 +131,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     int m_rangeListRate = 0;     // the rate list 1011 was filled for, 0 while it is empty
     int m_tickPaints = 0;        // paints the tick asked for and got
     PaintStats m_paintStats;
+    GuiMailbox* m_mailbox = nullptr;  // the timer thread's requests to this window
 
     int m_inDeviceIndex = 0, m_outDeviceIndex = 0;  // the entries that matched the stored names
     uint32_t m_outFormatCode = 0;

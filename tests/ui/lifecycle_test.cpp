@@ -116,7 +116,8 @@ TEST_F(WindowTest, ShutDownFromEveryStateStopsEverythingInTime) {
         app->m_spectrumRunning = 1;
         // The generator panel's lamp timer, running.
         static std::atomic<int> lampCalls{0};
-        const uint32_t lamp = timers->StartTimer(20, 1, [](uint32_t, uintptr_t) { ++lampCalls; }, 0, TimerMode::kPeriodic);
+        const uint32_t lamp = timers->StartTimer(
+            20, 1, [](uint32_t, uintptr_t) { ++lampCalls; }, 0, TimerMode::kPeriodic);
         app->m_genSatTimerId = static_cast<int32_t>(lamp);
         app->m_genSatTimerOn = 1;
         if (state == kPlayingFile) {
