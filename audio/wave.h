@@ -105,8 +105,8 @@ class CWave {
     void WriteLoopRing(const uint8_t* data, uint32_t bytes);
 
     // ---- Device lists (GUI thread) ----
-    // Fills m_outCaps with the output devices (at most 15) and, last, the "Windows WAV mapper" entry
-    // (the system's default output); returns the number of entries, devices + 1.
+    // Fills m_outCaps with the output devices (at most 15) and, last, the "System default output"
+    // entry (the mapper, with the default device's formats); returns the number of entries, devices + 1.
     int32_t EnumOutputDevices();
     // Fills m_inCaps with the input devices (at most 16); returns their number.
     int32_t EnumInputDevices();

@@ -1,0 +1,198 @@
+// varnel-cli play / record: a WAV file to an output device and an input device to a WAV file, through
+// the program's own streaming (the output thread with its queue of 64-frame blocks, the input capture
+// with its recorder), so scripts measure a real device the way the program uses it.
+#include <QCommandLineParser>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "audio/device_errors.h"
+#include "core/app.h"
+#include "platform/audio_devices.h"
+#include "tools/cli/cli_common.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// How often the main thread looks at the stream: often enough to time the capture's bursts, rarely
+// enough to cost nothing next to the stream itself.
+constexpr auto kLookInterval = std::chrono::milliseconds(2);
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double UnixNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The entry of a list that text names: its index, its name in any letter case, or the ALSA name of the
+// PCM it opens. -1 when none does.
+int FindEntry(const QString& text, const AudioDeviceCaps* caps, int count, AudioDirection direction) {
+    int index = 0;
+    if (ToInt(text, &index)) return index >= 0 && index < count ? index : -1;
+    for (int i = 0; i < count; ++i)
+        if (text.compare(QString::fromUtf8(caps[i].m_name), Qt::CaseInsensitive) == 0) return i;
+    AudioDeviceEntry entry;
+    for (int i = 0; i < count && FindAudioDevice(direction, static_cast<uint32_t>(i), &entry); ++i)
+        if (!entry.m_virtual && text.toStdString() == entry.m_pcmName) return i;
+    return -1;
+}
+
+QString DeviceMessage(const std::string& text, AudioResult code) {
+    return QString("%1 (code %2)").arg(QString::fromStdString(text)).arg(code);
+}
+
+bool ParseRecordFormat(const QCommandLineParser& parser, int* rate, int* bits, double* seconds,
+                       QString* error) {
+    if (!ToInt(parser.value("rate"), rate) ||
+        (*rate != 44100 && *rate != 48000 && *rate != 96000 && *rate != 192000))
+        *error = "--rate must be 44100, 48000, 96000 or 192000";
+    else if (!ToInt(parser.value("bits"), bits) || (*bits != 16 && *bits != 24))
+        *error = "--bits must be 16 or 24";
+    else if (!ToDouble(parser.value("seconds"), seconds) || *seconds <= 0.0 || *seconds > 86400.0)
+        *error = "--seconds must be above 0 and at most 86400";
+    return error->isEmpty();
+}
+
+}  // namespace
+
+int RunPlay(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Plays a WAV file on an output device through the program's output thread, then reports the "
+        "device's underruns. The program's playback loops a file; this plays it for its length or for "
+        "--seconds.");
+    parser.addPositionalArgument("FILE.wav", "The WAV file to play.");
+    parser.addOptions({
+        {"device", "The output device: its index or name in 'varnel-cli devices', or its ALSA PCM name.",
+         "NAME|INDEX", "System default output"},
+        {"seconds", "How long to play; the file's length when not given.", "S"},
+    });
+    int status = kExitOk;
+    if (!ParseCommand(parser, arguments, &status)) return status;
+    if (parser.positionalArguments().size() != 1) return Fail(kExitUsage, "play takes one WAV file");
+
+    CWave& wave = theApp.m_wave;
+    const int outputs = wave.EnumOutputDevices();
+    const int device = FindEntry(parser.value("device"), wave.m_outCaps, outputs, AudioDirection::kOutput);
+    if (device < 0) return Fail(kExitUsage, QString("no output device '%1'").arg(parser.value("device")));
+    const QString path = parser.positionalArguments()[0];
+    if (wave.OpenWavFile(path.toLocal8Bit().constData()) != 1)
+        return Fail(kExitRefused, QString("%1 cannot be played").arg(path));
+    double seconds = static_cast<double>(wave.m_dataLength) /
+                     (static_cast<double>(wave.m_fileChannels * wave.m_fileBits / 8) * wave.m_fileRate);
+    if (parser.isSet("seconds") && (!ToDouble(parser.value("seconds"), &seconds) || seconds <= 0.0))
+        return Fail(kExitUsage, "--seconds must be above 0");
+
+    const AudioResult opened = wave.OpenOutput(wave.m_fileBits, device, wave.m_fileRate);
+    if (opened != kAudioOk) {
+        wave.CloseWavFile();
+        return Fail(kExitRefused, DeviceMessage(OutputOpenErrorText(opened), opened));
+    }
+    wave.m_outDevice = device;
+    wave.m_outBits = wave.m_fileBits;
+    wave.m_outRate = wave.m_fileRate;
+    wave.m_playing = 1;
+    const Clock::time_point start = Clock::now();
+    wave.StartOutput();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    wave.StopOutputThread();
+    const uint32_t underruns = wave.OutputOpen() ? wave.m_hWaveOut.load()->UnderrunCount() : 0;
+    const double played = SecondsSince(start);
+    wave.m_playing = 0;
+    wave.CloseOutput();
+    wave.m_streaming = 0;
+    wave.CloseWavFile();
+    std::printf("played %s on '%s': %d Hz, %d bits, %.3f s\n", path.toLocal8Bit().constData(),
+                wave.m_outCaps[device].m_name, wave.m_fileRate, wave.m_fileBits, played);
+    std::printf("underruns: %u, device reopened: %u\n", underruns,
+                static_cast<uint32_t>(wave.m_watchdogReopens));
+    return kExitOk;
+}
+
+int RunRecord(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Records an input device in stereo to a WAV file through the program's input capture, then "
+        "reports the pace of the capture and the blocks the device dropped.");
+    parser.addPositionalArgument("FILE.wav", "The WAV file to write.");
+    parser.addOptions({
+        {"device", "The input device: its index or name in 'varnel-cli devices', or its ALSA PCM name.",
+         "NAME|INDEX", "0"},
+        {"seconds", "Length of the recording.", "S", "1"},
+        {"rate", "Sampling rate: 44100, 48000, 96000 or 192000.", "R", "48000"},
+        {"bits", "Bits per sample: 16 or 24.", "B", "16"},
+    });
+    int status = kExitOk;
+    if (!ParseCommand(parser, arguments, &status)) return status;
+    if (parser.positionalArguments().size() != 1) return Fail(kExitUsage, "record takes one WAV file");
+    int rate = 0, bits = 0;
+    double seconds = 0.0;
+    QString error;
+    if (!ParseRecordFormat(parser, &rate, &bits, &seconds, &error)) return Fail(kExitUsage, error);
+
+    CWave& wave = theApp.m_wave;
+    const int inputs = wave.EnumInputDevices();
+    const int device = FindEntry(parser.value("device"), wave.m_inCaps, inputs, AudioDirection::kInput);
+    if (device < 0) return Fail(kExitUsage, QString("no input device '%1'").arg(parser.value("device")));
+    const AudioResult opened = wave.OpenInput(bits, device, rate, 2);
+    if (opened != kAudioOk) return Fail(kExitRefused, DeviceMessage(InputOpenErrorText(opened), opened));
+    wave.m_inDevice = device;
+
+    const QString path = parser.positionalArguments()[0];
+    const uint32_t frameBytes = static_cast<uint32_t>(2 * bits / 8);
+    const auto frames = static_cast<uint32_t>(seconds * rate + 0.5);
+    if (wave.CreateWavFile(2, bits, path.toLocal8Bit().constData(), rate) != 1) {
+        wave.CloseInput();
+        return Fail(kExitRefused, QString("Could Not Open the Output WAV File %1").arg(path));
+    }
+    wave.m_recMaxBytes = frames * frameBytes;  // exactly the frames asked for
+    wave.m_recording = 1;
+    if (wave.PrepareInputBuffers() != 1 || wave.StartInputThread() != 1) {
+        const AudioResult code = wave.m_inStartResult;
+        wave.m_recording = 0;
+        wave.CloseInput();
+        wave.FinishWavFile();
+        return Fail(kExitRefused, DeviceMessage(InputStartErrorText(code), code));
+    }
+
+    // The pace is taken between the first and the last time the recording grew: both are arrivals of
+    // the device's bursts, so the span holds whole bursts, whatever their size.
+    const Clock::time_point start = Clock::now();
+    const double limit = seconds + 5.0;
+    uint32_t firstBytes = 0, lastBytes = 0;
+    Clock::time_point firstTime, lastTime;
+    double frame0Unix = 0.0;
+    while (lastBytes < wave.m_recMaxBytes && SecondsSince(start) < limit) {
+        std::this_thread::sleep_for(kLookInterval);
+        const uint32_t bytes = wave.m_recBytes;
+        if (bytes == lastBytes) continue;
+        lastTime = Clock::now();
+        lastBytes = bytes;
+        if (firstBytes == 0) {
+            firstTime = lastTime;
+            firstBytes = bytes;
+            frame0Unix = UnixNow() - static_cast<double>(bytes / frameBytes) / rate;
+        }
+    }
+    const AudioIn* in = wave.m_hWaveIn.load();
+    const uint32_t overruns = in != nullptr ? in->OverrunCount() : 0;
+    wave.m_recording = 0;
+    wave.StopInputThread();
+    wave.FinishWavFile();
+    const uint32_t recorded = lastBytes / frameBytes;
+    const double span = std::chrono::duration<double>(lastTime - firstTime).count();
+    const double pace = span > 0.0 ? (lastBytes - firstBytes) / frameBytes / span : 0.0;
+    std::printf("recorded %s from '%s': %d Hz, %d bits, %u frames (%.3f s)\n", path.toLocal8Bit().constData(),
+                wave.m_inCaps[device].m_name, rate, bits, recorded, static_cast<double>(recorded) / rate);
+    std::printf("pace: %.1f frames/s over %.3f s\n", pace, span);
+    std::printf("frame 0 at: %.6f\n", frame0Unix);
+    std::printf("overruns (blocks dropped by the device): %u\n", overruns);
+    if (recorded < frames) return Fail(kExitRefused, "the device delivered fewer frames than asked for");
+    return kExitOk;
+}
