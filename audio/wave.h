@@ -170,6 +170,7 @@ class CWave {
     std::atomic<AudioIn*> m_hWaveIn{nullptr};    // open input device, null when closed
     std::thread m_hInThread, m_hOutThread;
     AudioWake m_hOutEvent;                 // wakes the output thread for every returned block
+    AudioWake m_hInStopEvent;              // wakes the input thread to stop the capture
     Relaxed<uint32_t> m_lastWriteTime{0};  // clock reading of the last block queued or idle pass
     Relaxed<int32_t> m_curOutBuffer{0};    // the block the output thread refills next
 

@@ -16,9 +16,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// How often the main thread looks at the stream: often enough to time the capture's bursts, rarely
-// enough to cost nothing next to the stream itself.
-constexpr auto kLookInterval = std::chrono::milliseconds(2);
+// How often the main thread looks at the recording's length: the pace it reports is off by at most
+// this over the recording, and 100 looks a second cost nothing next to the stream.
+constexpr auto kLookInterval = std::chrono::milliseconds(10);
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
