@@ -99,6 +99,7 @@ int RunPlay(const QStringList& arguments) {
     wave.m_outRate = wave.m_fileRate;
     wave.m_playing = 1;
     const Clock::time_point start = Clock::now();
+    const double startUnix = UnixNow();
     wave.StartOutput();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     wave.StopOutputThread();
@@ -110,6 +111,7 @@ int RunPlay(const QStringList& arguments) {
     wave.CloseWavFile();
     std::printf("played %s on '%s': %d Hz, %d bits, %.3f s\n", path.toLocal8Bit().constData(),
                 wave.m_outCaps[device].m_name, wave.m_fileRate, wave.m_fileBits, played);
+    std::printf("started at: %.6f\n", startUnix);
     std::printf("underruns: %u, device reopened: %u\n", underruns,
                 static_cast<uint32_t>(wave.m_watchdogReopens));
     return kExitOk;
