@@ -137,6 +137,10 @@ int RunRecord(const QStringList& arguments) {
     double seconds = 0.0;
     QString error;
     if (!ParseRecordFormat(parser, &rate, &bits, &seconds, &error)) return Fail(kExitUsage, error);
+    const uint32_t frameBytes = static_cast<uint32_t>(2 * bits / 8);
+    const auto frames = static_cast<uint64_t>(seconds * rate + 0.5);
+    if (frames * frameBytes > kMaxRecordingBytes)
+        return Fail(kExitUsage, "--seconds: a WAV file cannot hold that much at this rate and width");
 
     CWave& wave = theApp.m_wave;
     const int inputs = wave.EnumInputDevices();
@@ -147,13 +151,11 @@ int RunRecord(const QStringList& arguments) {
     wave.m_inDevice = device;
 
     const QString path = parser.positionalArguments()[0];
-    const uint32_t frameBytes = static_cast<uint32_t>(2 * bits / 8);
-    const auto frames = static_cast<uint32_t>(seconds * rate + 0.5);
     if (wave.CreateWavFile(2, bits, path.toLocal8Bit().constData(), rate) != 1) {
         wave.CloseInput();
         return Fail(kExitRefused, QString("Could Not Open the Output WAV File %1").arg(path));
     }
-    wave.m_recMaxBytes = frames * frameBytes;  // exactly the frames asked for
+    wave.m_recMaxBytes = static_cast<uint32_t>(frames * frameBytes);  // exactly the frames asked for
     wave.m_recording = 1;
     if (wave.PrepareInputBuffers() != 1 || wave.StartInputThread() != 1) {
         const AudioResult code = wave.m_inStartResult;
