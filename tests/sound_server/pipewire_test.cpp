@@ -31,8 +31,14 @@ constexpr double kPlaySeconds = 2.0;
 // start-up (Qt, the device scan, which opens every PCM it lists) costs about 0.12 s. The bound leaves
 // that start-up 2.5 times its cost and the stream 5 times aplay's, for a loaded machine: 0.3 + 2 x 0.1.
 // A device thread spinning on the PCM's descriptor burns half a core, 1 s over the same 2 s.
-constexpr double kStartupCpuBound = 0.3;
-constexpr double kStreamCpuPerSecondBound = 0.1;
+// A sanitizer's instrumentation multiplies the tool's own work about four times.
+#ifdef VARNEL_SANITIZED
+constexpr double kSlowdown = 4.0;
+#else
+constexpr double kSlowdown = 1.0;
+#endif
+constexpr double kStartupCpuBound = 0.3 * kSlowdown;
+constexpr double kStreamCpuPerSecondBound = 0.1 * kSlowdown;
 
 struct Outcome {
     int status = -1;
