@@ -12,13 +12,16 @@ namespace {
 
 struct DeviceLists {
     std::mutex m_lock;
-    bool m_scanned = false;
+    bool m_outputsScanned = false, m_inputsScanned = false;  // each list is scanned on its first use
     std::vector<AudioDeviceEntry> m_outputs, m_inputs;
     AudioDeviceCaps m_mapper;  // the system default output as the mapper entry shows it
     std::vector<std::string> m_addedOutputs, m_addedInputs;  // AddAlsaPcmDevice's names
 
     std::vector<AudioDeviceEntry>& List(AudioDirection d) {
         return d == AudioDirection::kOutput ? m_outputs : m_inputs;
+    }
+    bool& Scanned(AudioDirection d) {
+        return d == AudioDirection::kOutput ? m_outputsScanned : m_inputsScanned;
     }
     std::vector<std::string>& Added(AudioDirection d) {
         return d == AudioDirection::kOutput ? m_addedOutputs : m_addedInputs;
@@ -138,18 +141,19 @@ void Scan(DeviceLists& lists, AudioDirection direction) {
     list.push_back(VirtualEntry(direction));
 }
 
-void EnsureScanned(DeviceLists& lists) {
-    if (lists.m_scanned) return;
-    Scan(lists, AudioDirection::kOutput);
-    Scan(lists, AudioDirection::kInput);
-    lists.m_mapper = MapperCaps(lists.m_outputs);
-    lists.m_scanned = true;
+// A list is scanned on first use only: opening every PCM of both directions would delay a program
+// that streams one way (the command-line tool) by a second scan.
+void EnsureScanned(DeviceLists& lists, AudioDirection direction) {
+    if (lists.Scanned(direction)) return;
+    Scan(lists, direction);
+    if (direction == AudioDirection::kOutput) lists.m_mapper = MapperCaps(lists.m_outputs);
+    lists.Scanned(direction) = true;
 }
 
 uint32_t Count(AudioDirection direction) {
     DeviceLists& lists = Lists();
     std::lock_guard lock(lists.m_lock);
-    EnsureScanned(lists);
+    EnsureScanned(lists, direction);
     return static_cast<uint32_t>(lists.List(direction).size());
 }
 
@@ -180,7 +184,7 @@ AudioResult AudioMapperCaps(AudioDeviceCaps* caps) {
     if (caps == nullptr) return kAudioInvalidParam;
     DeviceLists& lists = Lists();
     std::lock_guard lock(lists.m_lock);
-    EnsureScanned(lists);
+    EnsureScanned(lists, AudioDirection::kOutput);
     *caps = lists.m_mapper;
     return kAudioOk;
 }
@@ -188,14 +192,15 @@ AudioResult AudioMapperCaps(AudioDeviceCaps* caps) {
 void RescanAudioDevices() {
     DeviceLists& lists = Lists();
     std::lock_guard lock(lists.m_lock);
-    lists.m_scanned = false;
-    EnsureScanned(lists);
+    lists.m_outputsScanned = lists.m_inputsScanned = false;
+    EnsureScanned(lists, AudioDirection::kOutput);
+    EnsureScanned(lists, AudioDirection::kInput);
 }
 
 int32_t AddAlsaPcmDevice(AudioDirection direction, const std::string& pcmName) {
     DeviceLists& lists = Lists();
     std::lock_guard lock(lists.m_lock);
-    EnsureScanned(lists);
+    EnsureScanned(lists, direction);
     std::vector<AudioDeviceEntry>& list = lists.List(direction);
     AudioDeviceEntry entry;
     if (list.size() >= MaxDevices(direction) ||
@@ -209,7 +214,7 @@ int32_t AddAlsaPcmDevice(AudioDirection direction, const std::string& pcmName) {
 bool FindAudioDevice(AudioDirection direction, uint32_t id, AudioDeviceEntry* entry) {
     DeviceLists& lists = Lists();
     std::lock_guard lock(lists.m_lock);
-    EnsureScanned(lists);
+    EnsureScanned(lists, direction);
     const std::vector<AudioDeviceEntry>& list = lists.List(direction);
     if (id >= list.size()) return false;
     *entry = list[id];
