@@ -43,6 +43,30 @@ int FindEntry(const QString& text, const AudioDeviceCaps* caps, int count, Audio
     return -1;
 }
 
+// A least-squares line through (seconds, frames) points.
+class PaceFit {
+  public:
+    void Add(double t, double frames) {
+        if (m_n == 0) m_first = t;
+        m_last = t;
+        t -= m_first;  // small numbers keep the sums exact enough
+        ++m_n;
+        m_t += t;
+        m_f += frames;
+        m_tt += t * t;
+        m_tf += t * frames;
+    }
+    double Slope() const {
+        const double d = m_n * m_tt - m_t * m_t;
+        return m_n >= 2 && d > 0.0 ? (m_n * m_tf - m_t * m_f) / d : 0.0;
+    }
+    double Span() const { return m_last - m_first; }
+
+  private:
+    double m_n = 0, m_t = 0, m_f = 0, m_tt = 0, m_tf = 0;
+    double m_first = 0, m_last = 0;
+};
+
 QString DeviceMessage(const std::string& text, AudioResult code) {
     return QString("%1 (code %2)").arg(QString::fromStdString(text)).arg(code);
 }
@@ -165,24 +189,22 @@ int RunRecord(const QStringList& arguments) {
         return Fail(kExitRefused, DeviceMessage(InputStartErrorText(code), code));
     }
 
-    // The pace is taken between the first and the last time the recording grew: both are arrivals of
-    // the device's bursts, so the span holds whole bursts, whatever their size.
+    // The pace is the slope of a straight line fitted through every moment the recording grew (frames
+    // against seconds): a look that comes late by a few milliseconds, on a busy machine, moves one
+    // point of many, not an end of the span. The last growth, cut short by the recording's length,
+    // is left out.
     const Clock::time_point start = Clock::now();
     const double limit = seconds + 5.0;
-    uint32_t firstBytes = 0, lastBytes = 0;
-    Clock::time_point firstTime, lastTime;
+    uint32_t lastBytes = 0;
+    PaceFit fit;
     double frame0Unix = 0.0;
     while (lastBytes < wave.m_recMaxBytes && SecondsSince(start) < limit) {
         std::this_thread::sleep_for(kLookInterval);
         const uint32_t bytes = wave.m_recBytes;
         if (bytes == lastBytes) continue;
-        lastTime = Clock::now();
+        if (lastBytes == 0) frame0Unix = UnixNow() - static_cast<double>(bytes / frameBytes) / rate;
         lastBytes = bytes;
-        if (firstBytes == 0) {
-            firstTime = lastTime;
-            firstBytes = bytes;
-            frame0Unix = UnixNow() - static_cast<double>(bytes / frameBytes) / rate;
-        }
+        if (bytes < wave.m_recMaxBytes) fit.Add(SecondsSince(start), static_cast<double>(bytes / frameBytes));
     }
     const AudioIn* in = wave.m_hWaveIn.load();
     const uint32_t overruns = in != nullptr ? in->OverrunCount() : 0;
@@ -190,11 +212,9 @@ int RunRecord(const QStringList& arguments) {
     wave.StopInputThread();
     wave.FinishWavFile();
     const uint32_t recorded = lastBytes / frameBytes;
-    const double span = std::chrono::duration<double>(lastTime - firstTime).count();
-    const double pace = span > 0.0 ? (lastBytes - firstBytes) / frameBytes / span : 0.0;
     std::printf("recorded %s from '%s': %d Hz, %d bits, %u frames (%.3f s)\n", path.toLocal8Bit().constData(),
                 wave.m_inCaps[device].m_name, rate, bits, recorded, static_cast<double>(recorded) / rate);
-    std::printf("pace: %.1f frames/s over %.3f s\n", pace, span);
+    std::printf("pace: %.1f frames/s over %.3f s\n", fit.Slope(), fit.Span());
     std::printf("frame 0 at: %.6f\n", frame0Unix);
     std::printf("overruns (blocks dropped by the device): %u\n", overruns);
     if (recorded < frames) return Fail(kExitRefused, "the device delivered fewer frames than asked for");
