@@ -4,7 +4,8 @@
 
 #include "platform/audio_types.h"
 
-inline constexpr char kMapperName[] = "Windows WAV mapper";
+// The last entry of the output list, which opens the system's default output.
+inline constexpr char kMapperName[] = "System default output";
 
 // The list text of a format code: "48 kHz, 16 bits" in the input list, "48 kHz, 16-bit" in the output
 // list; nullptr for a value that is not one of the eight codes.

@@ -105,8 +105,8 @@ class CWave {
     void WriteLoopRing(const uint8_t* data, uint32_t bytes);
 
     // ---- Device lists (GUI thread) ----
-    // Fills m_outCaps with the output devices (at most 15) and, last, the "Windows WAV mapper" entry
-    // (the system's default output); returns the number of entries, devices + 1.
+    // Fills m_outCaps with the output devices (at most 15) and, last, the "System default output"
+    // entry (the mapper, with the default device's formats); returns the number of entries, devices + 1.
     int32_t EnumOutputDevices();
     // Fills m_inCaps with the input devices (at most 16); returns their number.
     int32_t EnumInputDevices();
@@ -170,6 +170,7 @@ class CWave {
     std::atomic<AudioIn*> m_hWaveIn{nullptr};    // open input device, null when closed
     std::thread m_hInThread, m_hOutThread;
     AudioWake m_hOutEvent;                 // wakes the output thread for every returned block
+    AudioWake m_hInStopEvent;              // wakes the input thread to stop the capture
     Relaxed<uint32_t> m_lastWriteTime{0};  // clock reading of the last block queued or idle pass
     Relaxed<int32_t> m_curOutBuffer{0};    // the block the output thread refills next
 

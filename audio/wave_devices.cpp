@@ -1,5 +1,6 @@
 // The device lists as the program offers them: the service's capability records, with the format
-// flags narrowed to the formats the lists know and the 24-bit formats the program always offers.
+// flags narrowed to the formats the lists know. The formats are those each device really accepts
+// (probed by the service), not a fixed set of 24-bit ones: an ALSA device may refuse them.
 #include <algorithm>
 #include <cstring>
 
@@ -10,9 +11,7 @@
 namespace {
 
 constexpr uint32_t kOutputMask = 0x777FFu;  // flags cleared from an output device's record
-constexpr uint32_t kOutputAlways = kFormat44k24 | kFormat48k24 | kFormat96k24;
 constexpr uint32_t kInputMask = 0x33333u;
-constexpr uint32_t kInputAlways = 0x3F000000u;  // bits 24 to 29
 
 }  // namespace
 
@@ -43,9 +42,11 @@ int32_t CWave::EnumOutputDevices() {
         caps = AudioDeviceCaps{};
     for (uint32_t i = 0; i < count; ++i) {
         AudioOutDeviceCaps(i, &m_outCaps[i]);
-        m_outCaps[i].m_formats = (m_outCaps[i].m_formats & ~kOutputMask) | kOutputAlways;
+        m_outCaps[i].m_formats &= ~kOutputMask;
     }
-    if (count > 0) m_outCaps[count] = m_outCaps[0];
+    // The mapper entry opens the system default output: its record carries that device's formats.
+    AudioMapperCaps(&m_outCaps[count]);
+    m_outCaps[count].m_formats &= ~kOutputMask;
     std::strncpy(m_outCaps[count].m_name, kMapperName, sizeof m_outCaps[count].m_name - 1);
     m_numOutDevices = static_cast<int32_t>(count) + 1;
     return m_numOutDevices;
@@ -57,7 +58,7 @@ int32_t CWave::EnumInputDevices() {
         caps = AudioDeviceCaps{};
     for (uint32_t i = 0; i < count; ++i) {
         AudioInDeviceCaps(i, &m_inCaps[i]);
-        m_inCaps[i].m_formats = (m_inCaps[i].m_formats & ~kInputMask) | kInputAlways;
+        m_inCaps[i].m_formats &= ~kInputMask;
     }
     m_numInDevices = static_cast<int32_t>(count);
     return m_numInDevices;

@@ -1,6 +1,8 @@
 // The input side: the device fills a queue of 256 buffers of 64 frames; its callback copies each
 // filled buffer into the loop-back ring, feeds it to the analysis tap and the recording, and gives it
 // back at once. A small thread starts the device and, when told to stop, closes it.
+#include <poll.h>
+
 #include <chrono>
 #include <new>
 #include <thread>
@@ -76,8 +78,12 @@ void CWave::InputThreadProc() {
         return;
     }
     m_inStartState = 1;
-    while (m_inRunning)
-        SleepMs(1);
+    // Sleeps until StopInputThread wakes it (a cleared flag alone is seen within 50 ms).
+    while (m_inRunning) {
+        pollfd stop{m_hInStopEvent.Fd(), POLLIN, 0};
+        WaitForEvents(&stop, 1, SteadyNowNs() + 50'000'000);
+        m_hInStopEvent.Drain();
+    }
     SleepMs(10);
     CloseInput();
     m_inThreadClosed = true;
@@ -87,6 +93,7 @@ void CWave::InputThreadProc() {
 // device call on its way out is bounded, so the join cannot hang.
 void CWave::StopInputThread() {
     m_inRunning = 0;
+    m_hInStopEvent.Signal();
     if (!m_hInThread.joinable()) return;
     for (int i = 0; i < 100 && !m_inThreadClosed; ++i)
         SleepMs(20);

@@ -15,7 +15,7 @@ class AlsaInput final : public AudioBackend {
     ~AlsaInput() override {
         if (m_pcm != nullptr) snd_pcm_close(m_pcm);
     }
-    bool Init() { return m_poll.Init(m_pcm); }
+    bool Init(const AlsaBuffering& buffering) { return m_poll.Init(m_pcm, buffering); }
 
     void Service(AudioStream& stream) override {
         if (!m_started) return;
@@ -106,7 +106,7 @@ AudioResult OpenAlsaInput(const std::string& pcmName, bool allowResampling, cons
         return r;
     }
     auto input = std::make_unique<AlsaInput>(pcm, format.m_blockAlign);
-    if (!input->Init()) return kAudioError;
+    if (!input->Init(buffering)) return kAudioError;
     *backend = std::move(input);
     return kAudioOk;
 }

@@ -17,7 +17,7 @@ class AlsaOutput final : public AudioBackend {
     ~AlsaOutput() override {
         if (m_pcm != nullptr) snd_pcm_close(m_pcm);
     }
-    bool Init() { return m_poll.Init(m_pcm); }
+    bool Init(const AlsaBuffering& buffering) { return m_poll.Init(m_pcm, buffering); }
 
     void Service(AudioStream& stream) override {
         if (m_paused) return;
@@ -119,7 +119,7 @@ AudioResult OpenAlsaOutput(const std::string& pcmName, bool allowResampling, con
         return r;
     }
     auto output = std::make_unique<AlsaOutput>(pcm, buffering, format.m_blockAlign);
-    if (!output->Init()) return kAudioError;
+    if (!output->Init(buffering)) return kAudioError;
     *backend = std::move(output);
     return kAudioOk;
 }

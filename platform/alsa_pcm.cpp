@@ -1,5 +1,6 @@
 #include "platform/alsa_pcm.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -28,7 +29,32 @@ int RestrictToService(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, bool allowRes
     return error;
 }
 
+// A sound server runs its graph in quanta; a client's period becomes the quantum it asks for, and the
+// smallest request wins for every client of the graph. 1024 frames at 48 kHz (21 ms) is the usual
+// quantum of a desktop's server, so it forces nothing on anyone; four of them (85 ms) in the PCM keep
+// the queue of 64-frame blocks (256 of them, 341 ms at 48 kHz) far from running dry. Other rates get
+// the same duration.
+constexpr snd_pcm_uframes_t kServerPeriodFrames48k = 1024;
+constexpr snd_pcm_uframes_t kServerPeriods = 4;
+// Hardware: periods of 5 ms, 8 of them in the buffer.
+constexpr snd_pcm_uframes_t kHardwarePeriodsPerSecond = 200;
+constexpr snd_pcm_uframes_t kHardwarePeriods = 8;
+
+void ChooseBuffering(snd_pcm_t* pcm, uint32_t rate, snd_pcm_uframes_t* period, snd_pcm_uframes_t* buffer) {
+    if (IsSoundServerPcm(pcm)) {
+        *period = kServerPeriodFrames48k * rate / 48000;
+        *buffer = *period * kServerPeriods;
+    } else {
+        *period = rate / kHardwarePeriodsPerSecond;
+        *buffer = *period * kHardwarePeriods;
+    }
+}
+
 }  // namespace
+
+bool IsSoundServerPcm(snd_pcm_t* pcm) {
+    return snd_pcm_type(pcm) == SND_PCM_TYPE_IOPLUG;
+}
 
 AudioResult AudioResultOfAlsa(int error) {
     switch (-error) {
@@ -42,6 +68,11 @@ AudioResult AudioResultOfAlsa(int error) {
         case ENXIO:
         case ESHUTDOWN:
         case EBADFD:
+        // A sound server's PCM whose server is not running or not reachable.
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ECONNREFUSED:
+        case ENOTCONN:
             return kAudioNoDriver;
         case ENOMEM:
             return kAudioNoMemory;
@@ -75,8 +106,9 @@ AudioResult ConfigureAlsaPcm(snd_pcm_t* pcm, const WaveFormat& format, bool allo
         snd_pcm_hw_params_set_rate(pcm, hw, format.m_samplesPerSec, 0) < 0)
         return kAudioBadFormat;
 
-    snd_pcm_uframes_t period = format.m_samplesPerSec / 200;
-    snd_pcm_uframes_t buffer = period * 8;
+    snd_pcm_uframes_t period = 0;
+    snd_pcm_uframes_t buffer = 0;
+    ChooseBuffering(pcm, format.m_samplesPerSec, &period, &buffer);
     int dir = 0;
     snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
     snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
@@ -86,6 +118,7 @@ AudioResult ConfigureAlsaPcm(snd_pcm_t* pcm, const WaveFormat& format, bool allo
     snd_pcm_hw_params_get_buffer_size(hw, &buffer);
     buffering->m_period = period;
     buffering->m_buffer = buffer;
+    buffering->m_rate = format.m_samplesPerSec;
     buffering->m_canPause = snd_pcm_hw_params_can_pause(hw) != 0;
 
     snd_pcm_sw_params_t* sw;
@@ -157,7 +190,9 @@ int RecoverAlsaPcm(snd_pcm_t* pcm, int error) {
     return snd_pcm_recover(pcm, error, 1) < 0 ? error : 0;
 }
 
-bool AlsaPoll::Init(snd_pcm_t* pcm) {
+bool AlsaPoll::Init(snd_pcm_t* pcm, const AlsaBuffering& buffering) {
+    m_availMin = buffering.m_period > 0 ? buffering.m_period : 1;
+    m_rate = buffering.m_rate > 0 ? buffering.m_rate : 48000;
     const int count = snd_pcm_poll_descriptors_count(pcm);
     if (count <= 0) return false;
     m_fds.assign(static_cast<size_t>(count) + 1, pollfd{});
@@ -168,13 +203,34 @@ unsigned short AlsaPoll::Wait(snd_pcm_t* pcm, bool watchPcm, int wakeFd, int64_t
     const auto pcmCount = static_cast<int>(m_fds.size()) - 1;
     pollfd& wake = m_fds[static_cast<size_t>(pcmCount)];
     wake = pollfd{wakeFd, POLLIN, 0};
+    if (watchPcm && SteadyNowNs() < m_quietUntilNs) {
+        // Resting after an empty wake: the clock stands in for the descriptor.
+        WaitForEvents(&wake, 1, std::min(deadlineNs, m_quietUntilNs));
+        return 0;
+    }
     const int ready = watchPcm ? WaitForEvents(m_fds.data(), pcmCount + 1, deadlineNs)
                                : WaitForEvents(&wake, 1, deadlineNs);
     if (!watchPcm || ready <= 0) return 0;
+    bool pcmReady = false;
+    for (int i = 0; i < pcmCount; ++i)
+        pcmReady = pcmReady || m_fds[static_cast<size_t>(i)].revents != 0;
+    if (!pcmReady) return 0;  // only the wake descriptor
     unsigned short events = 0;
     if (snd_pcm_poll_descriptors_revents(pcm, m_fds.data(), static_cast<unsigned>(pcmCount), &events) < 0)
         return POLLERR;
+    if (events == 0) {
+        m_quietUntilNs = QuietUntil(pcm);
+    }
     return events;
+}
+
+// When the frames the PCM lacks before it reaches avail_min will be there, at least 1 ms from now.
+int64_t AlsaPoll::QuietUntil(snd_pcm_t* pcm) const {
+    constexpr int64_t kMinRestNs = 1'000'000;
+    const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm);
+    const auto missing = static_cast<int64_t>(m_availMin) - (avail > 0 ? avail : 0);
+    const int64_t restNs = missing > 0 ? missing * 1'000'000'000 / m_rate : 0;
+    return SteadyNowNs() + std::max(restNs, kMinRestNs);
 }
 
 bool AlsaPcmGone(snd_pcm_t* pcm) {

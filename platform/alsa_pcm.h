@@ -20,12 +20,17 @@ AudioResult OpenAlsaPcm(const std::string& name, AudioDirection direction, snd_p
 struct AlsaBuffering {
     snd_pcm_uframes_t m_period = 0;
     snd_pcm_uframes_t m_buffer = 0;
+    uint32_t m_rate = 0;
     bool m_canPause = false;
 };
 
+// True for a PCM that a sound server (PipeWire, PulseAudio, JACK) serves through an external plugin.
+bool IsSoundServerPcm(snd_pcm_t* pcm);
+
 // Sets up interleaved read/write access in format at its exact rate (resampling only where allowed:
-// never on hardware, whose real rates we report), periods of about 5 ms and a buffer of about
-// 8 periods; a playback PCM starts when its buffer is full. kAudioBadFormat when the PCM refuses.
+// never on hardware, whose real rates we report); a playback PCM starts when its buffer is full.
+// Hardware gets periods of about 5 ms and a buffer of 8 periods; a sound server gets periods of its
+// usual graph quantum (see kServerPeriodFrames48k). kAudioBadFormat when the PCM refuses.
 AudioResult ConfigureAlsaPcm(snd_pcm_t* pcm, const WaveFormat& format, bool allowResampling,
                              AlsaBuffering* buffering);
 
@@ -44,17 +49,26 @@ std::vector<AlsaPcmEntry> ListAlsaHardware(AudioDirection direction);
 // (prepared: a capture PCM must be started again), or the error that ends it (the device is gone).
 int RecoverAlsaPcm(snd_pcm_t* pcm, int error);
 
-// Waiting on a PCM together with the device thread's wake descriptor.
+// Waiting on a PCM together with the device thread's wake descriptor. Device thread only.
 class AlsaPoll {
   public:
     // Reads the PCM's descriptors once; false when it has none.
-    bool Init(snd_pcm_t* pcm);
+    bool Init(snd_pcm_t* pcm, const AlsaBuffering& buffering);
     // Waits for the PCM (only when watchPcm), the wake descriptor or the deadline, and returns the
     // PCM's events as alsa-lib translates them (POLLOUT, POLLIN, POLLERR), 0 when it did not wake.
+    //
+    // A plugin's descriptor may stay readable while the PCM has no room (or no frames) yet: alsa-lib
+    // then translates it to no event. Polling it again would return at once, over and over, so after
+    // such a wake the PCM is left alone for the time its missing frames take at the stream's rate.
     unsigned short Wait(snd_pcm_t* pcm, bool watchPcm, int wakeFd, int64_t deadlineNs);
 
   private:
+    int64_t QuietUntil(snd_pcm_t* pcm) const;
+
     std::vector<pollfd> m_fds;  // the PCM's descriptors, then the wake descriptor
+    snd_pcm_uframes_t m_availMin = 1;
+    uint32_t m_rate = 48000;
+    int64_t m_quietUntilNs = 0;  // the PCM is not polled before this time
 };
 
 // True once the PCM's device has disappeared (an unplugged USB device).

@@ -1,10 +1,17 @@
 #pragma once
-// The device lists. Outputs: the hardware playback PCMs of every sound card (through ALSA's plug
-// conversion, named "card name: device name"), then the virtual output. Inputs: the system's default
-// capture device when it can be opened, the hardware capture PCMs, then the virtual input. The
-// virtual devices are always listed, so a machine without a sound card has one device of each kind.
-// Listing never blocks: PCMs are opened non-blocking, and a busy one is listed by name without
-// formats. The lists are built on first use and kept until RescanAudioDevices.
+// The device lists, the same for both directions:
+// 1. the hardware PCMs of every sound card (through ALSA's plug conversion, named "card name: device
+//    name"), listed when they can be opened;
+// 2. the system default ("default", listed whenever the configuration defines it, so that a default
+//    that does not work reports why when it is opened);
+// 3. the sound servers' PCMs (pipewire, pulse, jack) whose server answers, under their descriptions;
+// 4. the PCMs of the user's own ALSA files that carry a hint, under their descriptions;
+// 5. the PCMs added by AddAlsaPcmDevice;
+// 6. last, the virtual device, always listed, so a machine without sound has one device of each kind.
+// Every ALSA entry carries the formats its PCM accepts, probed by opening it. Names are the first line
+// of a description shortened at a word to fit a record. Listing never blocks: PCMs are opened
+// non-blocking, and a busy one is listed without formats. The lists are built on first use and kept
+// until RescanAudioDevices.
 //
 // All functions take one lock of their own; call them from the GUI thread or from a thread that
 // opens devices, never from a device callback.
@@ -21,6 +28,12 @@ uint32_t AudioInDeviceCount();
 // The capability record of a list entry; kAudioBadDeviceId past the end of the list.
 AudioResult AudioOutDeviceCaps(uint32_t id, AudioDeviceCaps* caps);
 AudioResult AudioInDeviceCaps(uint32_t id, AudioDeviceCaps* caps);
+
+// The name of the mapper entry: the system default output, opened through kAudioMapper.
+inline constexpr char kMapperEntryName[] = "System default output";
+// The mapper entry's record: kMapperEntryName with the formats of the system default output (none
+// when the system defines no default output, or it could not be opened at the last scan).
+AudioResult AudioMapperCaps(AudioDeviceCaps* caps);
 
 // Scans the sound cards again (devices plugged in since the last scan).
 void RescanAudioDevices();

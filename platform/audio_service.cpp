@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/alsa_backends.h"
+#include "platform/alsa_names.h"
 #include "platform/audio_stream.h"
 #include "platform/virtual_backends.h"
 
@@ -13,13 +14,9 @@ AudioResult OpenBackend(AudioDirection direction, uint32_t deviceId, const WaveF
                         std::unique_ptr<AudioBackend>* backend) {
     if (!IsServiceFormat(format)) return kAudioBadFormat;
     const bool output = direction == AudioDirection::kOutput;
-    if (output && deviceId == kAudioMapper) {
-        const AudioResult r = OpenAlsaOutput("default", true, format, backend);
-        // A busy default device or one that refuses the format is reported; a system without a
-        // working default output gets the virtual output.
-        if (r == kAudioOk || r == kAudioAllocated || r == kAudioBadFormat) return r;
-        return OpenVirtualOutput(format, backend);
-    }
+    // The system's default output, whatever it is; one that cannot be opened is reported with its
+    // code (a sound server that is not running gives kAudioNoDriver), never replaced by another.
+    if (output && deviceId == kAudioMapper) return OpenAlsaOutput(kDefaultPcmName, true, format, backend);
     AudioDeviceEntry entry;
     if (!FindAudioDevice(direction, deviceId, &entry)) return kAudioBadDeviceId;
     if (entry.m_virtual)

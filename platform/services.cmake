@@ -3,6 +3,7 @@ find_package(ALSA REQUIRED)
 
 add_library(varnel_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/alsa_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/alsa_names.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alsa_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alsa_pcm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audio_devices.cpp

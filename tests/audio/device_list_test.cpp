@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(DeviceLists, OutputsEndWithTheMapperAndEveryListOffersItsFixedFormats) {
+TEST(DeviceLists, OutputsEndWithTheMapperAndEveryEntryOffersWhatItsDeviceAccepts) {
     AnalysisSettings settings;
     auto fft = std::make_unique<Cfft>();
     auto wave = std::make_unique<CWave>(settings, *fft);
@@ -21,19 +21,21 @@ TEST(DeviceLists, OutputsEndWithTheMapperAndEveryListOffersItsFixedFormats) {
     EXPECT_EQ(wave->m_numOutDevices, outputs);
     EXPECT_STREQ(wave->m_outCaps[outputs - 1].m_name, kMapperName);
     EXPECT_STREQ(wave->m_outCaps[outputs - 2].m_name, kVirtualOutputName);
-    EXPECT_EQ(wave->m_outCaps[outputs - 1].m_formats, wave->m_outCaps[0].m_formats);  // a copy of entry 0
-    for (int i = 0; i < outputs; ++i) {
-        const uint32_t formats = wave->m_outCaps[i].m_formats;
-        EXPECT_EQ(formats & 0x777FFu, 0u);
-        EXPECT_EQ(formats & (kFormat44k24 | kFormat48k24 | kFormat96k24),
-                  kFormat44k24 | kFormat48k24 | kFormat96k24);
+    AudioDeviceCaps mapper;
+    ASSERT_EQ(AudioMapperCaps(&mapper), kAudioOk);  // the system default output's formats
+    EXPECT_EQ(wave->m_outCaps[outputs - 1].m_formats, mapper.m_formats & ~0x777FFu);
+    for (int i = 0; i < outputs - 1; ++i) {
+        AudioDeviceCaps device;
+        ASSERT_EQ(AudioOutDeviceCaps(static_cast<uint32_t>(i), &device), kAudioOk);
+        EXPECT_EQ(wave->m_outCaps[i].m_formats, device.m_formats & ~0x777FFu) << i;
     }
     const int32_t inputs = wave->EnumInputDevices();
     ASSERT_EQ(inputs, static_cast<int32_t>(AudioInDeviceCount()));
     EXPECT_STREQ(wave->m_inCaps[inputs - 1].m_name, kVirtualInputName);
     for (int i = 0; i < inputs; ++i) {
-        EXPECT_EQ(wave->m_inCaps[i].m_formats & 0x33333u, 0u);
-        EXPECT_EQ(wave->m_inCaps[i].m_formats & 0x3F000000u, 0x3F000000u);
+        AudioDeviceCaps device;
+        ASSERT_EQ(AudioInDeviceCaps(static_cast<uint32_t>(i), &device), kAudioOk);
+        EXPECT_EQ(wave->m_inCaps[i].m_formats, device.m_formats & ~0x33333u) << i;
     }
 }
 

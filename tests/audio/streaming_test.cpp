@@ -325,9 +325,15 @@ TEST_F(StreamingTest, OpenErrorsAndTheMapperEntry) {
                   &direct, static_cast<uint32_t>(mapperEntry), MakePcmFormat(2, 48000, 16),
                   [](AudioOut*, AudioMessage, uintptr_t, WaveHeader*) {}, 0),
               kAudioBadDeviceId);
+    // Whatever the default does on this machine (a sound server may not be running), the entry gets
+    // the mapper's own answer, never another device.
+    const AudioResult expected = AudioOut::Open(
+        &direct, kAudioMapper, MakePcmFormat(2, 48000, 16),
+        [](AudioOut*, AudioMessage, uintptr_t, WaveHeader*) {}, 0);
+    if (direct != nullptr) direct->Close();
     for (int entry : {mapperEntry, mapperEntry + 3}) {
-        EXPECT_EQ(m_wave->OpenOutput(16, entry, 48000), kAudioOk);
-        EXPECT_TRUE(m_wave->OutputOpen());
+        EXPECT_EQ(m_wave->OpenOutput(16, entry, 48000), expected);
+        EXPECT_EQ(m_wave->OutputOpen(), expected == kAudioOk);
         m_wave->CloseOutput();
     }
 }

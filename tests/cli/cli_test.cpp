@@ -20,10 +20,11 @@ struct Result {
     std::string out;
 };
 
-// Runs the tool with arguments (a shell word list); standard error goes to standard output.
-Result RunCli(const std::string& arguments) {
+// Runs the tool with arguments (a shell word list) after the environment assignments env; standard
+// error goes to standard output.
+Result RunCliWith(const std::string& env, const std::string& arguments) {
     Result result;
-    FILE* pipe = ::popen((std::string(VARNEL_CLI) + " " + arguments + " 2>&1").c_str(), "r");
+    FILE* pipe = ::popen((env + std::string(VARNEL_CLI) + " " + arguments + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return result;
     char buffer[4096];
     size_t n;
@@ -32,6 +33,10 @@ Result RunCli(const std::string& arguments) {
     const int status = ::pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+Result RunCli(const std::string& arguments) {
+    return RunCliWith("", arguments);
 }
 
 class CliTest : public ::testing::Test {
@@ -135,10 +140,47 @@ TEST_F(CliTest, DevicesListsTheVirtualDevicesAndTheMapper) {
     const Result r = RunCli("devices");
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Virtual loop-back output"), std::string::npos);
-    EXPECT_NE(r.out.find("Windows WAV mapper"), std::string::npos);
+    EXPECT_NE(r.out.find("System default output"), std::string::npos);
     EXPECT_NE(r.out.find("Virtual loop-back input"), std::string::npos);
     EXPECT_NE(r.out.find("48 kHz, 16-bit"), std::string::npos);
     EXPECT_NE(r.out.find("48 kHz, 16 bits"), std::string::npos);
+}
+
+// Play and record through the program's streaming on the virtual devices: the recording holds
+// exactly the frames asked for, and both report what the device counted.
+TEST_F(CliTest, PlayAndRecordStreamThroughTheVirtualDevices) {
+    const std::string tone = Path("tone.wav");
+    ASSERT_EQ(RunCli("generate " + tone + " --seconds 0.3 --tone 1000:sine:-6:both").status, 0);
+    const Result played = RunCli("play " + tone + " --device 'Virtual loop-back output'");
+    ASSERT_EQ(played.status, 0) << played.out;
+    EXPECT_NE(played.out.find("underruns: 0,"), std::string::npos) << played.out;
+
+    const std::string take = Path("take.wav");
+    const Result recorded =
+        RunCli("record " + take + " --device 'Virtual loop-back input' --seconds 0.5 --rate 44100 --bits 24");
+    ASSERT_EQ(recorded.status, 0) << recorded.out;
+    EXPECT_NE(recorded.out.find("22050 frames"), std::string::npos) << recorded.out;
+    EXPECT_NE(recorded.out.find("overruns (blocks dropped by the device): 0"), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(take), 44u + 22050u * 6u);
+}
+
+// A device that cannot be opened ends the command with its message and code; nothing plays elsewhere.
+TEST_F(CliTest, PlayAndRecordReportADeviceThatCannotOpen) {
+    const std::string tone = Path("tone.wav");
+    ASSERT_EQ(RunCli("generate " + tone + " --seconds 0.1").status, 0);
+    // The tests' ALSA configuration defines no system default.
+    const std::string noDefault = "ALSA_CONFIG_PATH=" VARNEL_SOURCE_DIR "/tests/platform/alsa_test.conf ";
+    const Result mapper = RunCliWith(noDefault, "play " + tone + " --device 'System default output'");
+    EXPECT_EQ(mapper.status, 1) << mapper.out;
+    EXPECT_NE(mapper.out.find("Could Not Open the Audio Output Device: No driver available (code 6)"),
+              std::string::npos)
+        << mapper.out;
+    const Result format =
+        RunCli("record " + Path("x.wav") + " --device 'Virtual loop-back input' --rate 22050");
+    EXPECT_EQ(format.status, 2) << format.out;
+    const Result unknown = RunCli("play " + tone + " --device 'No such device'");
+    EXPECT_EQ(unknown.status, 2) << unknown.out;
+    EXPECT_NE(unknown.out.find("no output device"), std::string::npos) << unknown.out;
 }
 
 }  // namespace

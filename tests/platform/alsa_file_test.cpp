@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "audio_test_util.h"
+#include "platform/audio_devices.h"
 #include "platform/virtual_devices.h"
 
 namespace {
@@ -29,8 +31,42 @@ class AlsaFileTest : public ::testing::Test {
         setenv("VARNEL_TEST_PCM_IN", InFile().c_str(), 1);
     }
     void TearDown() override {
+        if (!m_home.empty()) {
+            setenv("HOME", m_home.c_str(), 1);
+            unsetenv("XDG_CONFIG_HOME");
+            setenv("ALSA_CONFIG_PATH", TestConfig().c_str(), 1);
+            RescanAudioDevices();
+        }
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
+    }
+
+    static fs::path TestConfig() { return fs::path(__FILE__).parent_path() / "alsa_test.conf"; }
+
+    // The test configuration plus systemText (as the system's own files would add it) and userText as
+    // the user's ~/.asoundrc, in a home folder of the test's own; the lists are scanned again.
+    void UseConfig(const std::string& systemText, const std::string& userText = "") {
+        if (m_home.empty()) m_home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/";
+        // A new folder each time: alsa-lib reloads its configuration when the list of files changes.
+        const fs::path home = m_dir / ("home" + std::to_string(++m_configs));
+        const fs::path system = home / "system.conf";
+        fs::create_directories(home);
+        std::ofstream(system) << systemText << "\n";
+        std::ofstream(home / ".asoundrc") << userText << "\n";
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        const std::string path =
+            TestConfig().string() + ":" + system.string() + ":" + (home / ".asoundrc").string();
+        setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+        RescanAudioDevices();
+    }
+
+    static std::vector<AudioDeviceEntry> DeviceList(AudioDirection direction) {
+        std::vector<AudioDeviceEntry> list;
+        AudioDeviceEntry entry;
+        for (uint32_t id = 0; FindAudioDevice(direction, id, &entry); ++id)
+            list.push_back(entry);
+        return list;
     }
 
     fs::path OutFile() const { return m_dir / "played.raw"; }
@@ -42,6 +78,8 @@ class AlsaFileTest : public ::testing::Test {
     }
 
     fs::path m_dir;
+    std::string m_home;  // HOME before the test changed it; empty while unchanged
+    int m_configs = 0;
 };
 
 TEST_F(AlsaFileTest, TheOutputWritesExactlyTheQueuedBytes) {
@@ -122,14 +160,76 @@ TEST_F(AlsaFileTest, TheInputDeliversTheFileInBlocksOfSixtyFourFrames) {
     EXPECT_TRUE(std::equal(source.begin(), source.end(), captured.begin()));
 }
 
-TEST_F(AlsaFileTest, WithoutASystemDefaultTheMapperPlaysOnTheVirtualOutput) {
-    // The test configuration defines no "default" PCM, like a machine without sound.
-    AudioOut* mapper = nullptr;
-    ASSERT_EQ(AudioOut::Open(&mapper, kAudioMapper, MakePcmFormat(2, 48000, 16), nullptr, 0), kAudioOk);
-    AudioOut* second = nullptr;
-    EXPECT_EQ(AudioOut::Open(&second, VirtualOutputId(), MakePcmFormat(2, 48000, 16), nullptr, 0),
-              kAudioAllocated);
-    EXPECT_EQ(mapper->Close(), kAudioOk);
+// The mapper opens whatever the configuration calls "default"; a default that cannot be opened is
+// reported with its code and nothing else is opened in its place.
+TEST_F(AlsaFileTest, TheMapperOpensTheSystemDefaultOrReportsWhyNot) {
+    struct Case {
+        const char* m_what;
+        const char* m_defaultPcm;  // the configuration's default, null for none
+        AudioResult m_result;
+    };
+    const Case cases[] = {
+        {"a default that plays into the file", "pcm.!default varnel_test_out", kAudioOk},
+        {"a default on a card the machine does not have", "pcm.!default { type hw card 31 }", kAudioNoDriver},
+        {"no default at all", nullptr, kAudioNoDriver},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_what);
+        UseConfig(c.m_defaultPcm == nullptr ? std::string() : c.m_defaultPcm);
+        CallbackLog log;
+        AudioOut* mapper = nullptr;
+        ASSERT_EQ(AudioOut::Open(&mapper, kAudioMapper, MakePcmFormat(2, 48000, 16), &LogOut,
+                                 reinterpret_cast<uintptr_t>(&log)),
+                  c.m_result);
+        if (c.m_result != kAudioOk) {
+            EXPECT_EQ(mapper, nullptr);
+            AudioOut* virtualOut = nullptr;  // no fallback holds the virtual output
+            ASSERT_EQ(AudioOut::Open(&virtualOut, VirtualOutputId(), MakePcmFormat(2, 48000, 16), nullptr, 0),
+                      kAudioOk);
+            EXPECT_EQ(virtualOut->Close(), kAudioOk);
+            continue;
+        }
+        HeaderSet headers(1, 64 * 4);
+        std::fill(headers.Memory().begin(), headers.Memory().end(), uint8_t{0x5A});
+        ASSERT_EQ(mapper->Prepare(&headers[0]), kAudioOk);
+        ASSERT_EQ(mapper->Write(&headers[0]), kAudioOk);
+        ASSERT_TRUE(log.WaitFor(AudioMessage::kDone, 1));
+        ASSERT_EQ(mapper->Close(), kAudioOk);
+        EXPECT_EQ(ReadFile(OutFile()), headers.Memory());
+    }
+}
+
+// The user's own PCMs with a hint are offered under their descriptions, shortened at a word, with the
+// formats a probe found; PCMs without a hint, or hidden by theirs, are not.
+TEST_F(AlsaFileTest, TheUsersHintedPcmsAreListedUnderTheirDescriptions) {
+    const char* kUserPcms = R"conf(
+pcm.varnel_desk {
+    type file
+    slave.pcm { type null }
+    file "/dev/null"
+    infile "/dev/null"
+    format raw
+    hint { show on description "Desk monitors (left of the console, through the patch bay)" }
+}
+pcm.varnel_hidden { type file slave.pcm { type null } file "/dev/null" hint { show off description "Hidden" } }
+pcm.varnel_plain { type file slave.pcm { type null } file "/dev/null" }
+)conf";
+    UseConfig("", kUserPcms);
+    for (AudioDirection direction : {AudioDirection::kOutput, AudioDirection::kInput}) {
+        SCOPED_TRACE(direction == AudioDirection::kOutput ? "outputs" : "inputs");
+        const std::vector<AudioDeviceEntry> list = DeviceList(direction);
+        const auto desk = std::find_if(
+            list.begin(), list.end(), [](const AudioDeviceEntry& e) { return e.m_pcmName == "varnel_desk"; });
+        ASSERT_NE(desk, list.end());
+        EXPECT_STREQ(desk->m_caps.m_name, "Desk monitors");
+        uint32_t all = 0;
+        for (const FormatCode& f : kFormatCodes)
+            all |= f.m_code;
+        EXPECT_EQ(desk->m_caps.m_formats, all);  // the null slave takes every format
+        for (const AudioDeviceEntry& e : list)
+            EXPECT_TRUE(e.m_pcmName != "varnel_hidden" && e.m_pcmName != "varnel_plain") << e.m_pcmName;
+        EXPECT_TRUE(list.back().m_virtual) << "the virtual device is no longer last";
+    }
 }
 
 TEST_F(AlsaFileTest, AnUnknownPcmIsNotListed) {

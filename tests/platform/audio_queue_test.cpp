@@ -236,17 +236,6 @@ TEST_F(VirtualDeviceTest, AQueueThatRanDryCountsAnUnderrunButAResetDoesNot) {
     EXPECT_EQ(out->Close(), kAudioOk);
 }
 
-TEST_F(VirtualDeviceTest, TheMapperOpensTheDefaultOutput) {
-    AudioOut* out = nullptr;
-    ASSERT_EQ(AudioOut::Open(&out, kAudioMapper, kStereo48k16, &LogOut, reinterpret_cast<uintptr_t>(&m_log)),
-              kAudioOk);
-    HeaderSet headers(1, kBlockBytes);
-    PrepareAll(out, headers);
-    ASSERT_EQ(out->Write(&headers[0]), kAudioOk);
-    EXPECT_TRUE(m_log.WaitFor(AudioMessage::kDone, 1));
-    EXPECT_EQ(out->Close(), kAudioOk);
-}
-
 // The input callback gives blocks back, as the capture code does, until it has given back
 // m_giveBack of them, and records where it ran.
 struct HandBack {

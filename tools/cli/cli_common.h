@@ -26,3 +26,5 @@ bool ToDouble(const QString& text, double* value);
 int RunGenerate(const QStringList& arguments);
 int RunDevices(const QStringList& arguments);
 int RunAnalyze(const QStringList& arguments);
+int RunPlay(const QStringList& arguments);
+int RunRecord(const QStringList& arguments);

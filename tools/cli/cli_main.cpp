@@ -23,6 +23,8 @@ constexpr char kUsage[] =
     "  analyze FILE.wav   the peaks of a WAV file's spectrum, as the program labels them\n"
     "  generate OUT.wav   a test signal from the generator\n"
     "  devices            the audio device lists\n"
+    "  play FILE.wav      a WAV file to an output device, through the program's output\n"
+    "  record FILE.wav    an input device to a WAV file, through the program's capture\n"
     "Run varnel-cli COMMAND --help for a command's options.\n";
 
 }  // namespace
@@ -47,5 +49,8 @@ int main(int argc, char** argv) {
     if (command == "analyze") return RunAnalyze(arguments);
     if (command == "generate") return RunGenerate(arguments);
     if (command == "devices") return RunDevices(arguments);
-    return Fail(kExitUsage, QString("unknown command '%1' (analyze, generate or devices)").arg(command));
+    if (command == "play") return RunPlay(arguments);
+    if (command == "record") return RunRecord(arguments);
+    return Fail(kExitUsage,
+                QString("unknown command '%1' (analyze, generate, devices, play or record)").arg(command));
 }

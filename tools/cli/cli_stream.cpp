@@ -1,0 +1,222 @@
+// varnel-cli play / record: a WAV file to an output device and an input device to a WAV file, through
+// the program's own streaming (the output thread with its queue of 64-frame blocks, the input capture
+// with its recorder), so scripts measure a real device the way the program uses it.
+#include <QCommandLineParser>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "audio/device_errors.h"
+#include "core/app.h"
+#include "platform/audio_devices.h"
+#include "tools/cli/cli_common.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// How often the main thread looks at the recording's length: the pace it reports is off by at most
+// this over the recording, and 100 looks a second cost nothing next to the stream.
+constexpr auto kLookInterval = std::chrono::milliseconds(10);
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double UnixNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The entry of a list that text names: its index, its name in any letter case, or the ALSA name of the
+// PCM it opens. -1 when none does.
+int FindEntry(const QString& text, const AudioDeviceCaps* caps, int count, AudioDirection direction) {
+    int index = 0;
+    if (ToInt(text, &index)) return index >= 0 && index < count ? index : -1;
+    for (int i = 0; i < count; ++i)
+        if (text.compare(QString::fromUtf8(caps[i].m_name), Qt::CaseInsensitive) == 0) return i;
+    AudioDeviceEntry entry;
+    for (int i = 0; i < count && FindAudioDevice(direction, static_cast<uint32_t>(i), &entry); ++i)
+        if (!entry.m_virtual && text.toStdString() == entry.m_pcmName) return i;
+    return -1;
+}
+
+// A least-squares line through (seconds, frames) points.
+class PaceFit {
+  public:
+    void Add(double t, double frames) {
+        if (m_n == 0) m_first = t;
+        m_last = t;
+        t -= m_first;  // small numbers keep the sums exact enough
+        ++m_n;
+        m_t += t;
+        m_f += frames;
+        m_tt += t * t;
+        m_tf += t * frames;
+    }
+    double Slope() const {
+        const double d = m_n * m_tt - m_t * m_t;
+        return m_n >= 2 && d > 0.0 ? (m_n * m_tf - m_t * m_f) / d : 0.0;
+    }
+    double Span() const { return m_last - m_first; }
+
+  private:
+    double m_n = 0, m_t = 0, m_f = 0, m_tt = 0, m_tf = 0;
+    double m_first = 0, m_last = 0;
+};
+
+QString DeviceMessage(const std::string& text, AudioResult code) {
+    return QString("%1 (code %2)").arg(QString::fromStdString(text)).arg(code);
+}
+
+bool ParseRecordFormat(const QCommandLineParser& parser, int* rate, int* bits, double* seconds,
+                       QString* error) {
+    if (!ToInt(parser.value("rate"), rate) ||
+        (*rate != 44100 && *rate != 48000 && *rate != 96000 && *rate != 192000))
+        *error = "--rate must be 44100, 48000, 96000 or 192000";
+    else if (!ToInt(parser.value("bits"), bits) || (*bits != 16 && *bits != 24))
+        *error = "--bits must be 16 or 24";
+    else if (!ToDouble(parser.value("seconds"), seconds) || *seconds <= 0.0 || *seconds > 86400.0)
+        *error = "--seconds must be above 0 and at most 86400";
+    return error->isEmpty();
+}
+
+}  // namespace
+
+int RunPlay(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Plays a WAV file on an output device through the program's output thread, then reports the "
+        "device's underruns. The program's playback loops a file; this plays it for its length or for "
+        "--seconds.");
+    parser.addPositionalArgument("FILE.wav", "The WAV file to play.");
+    parser.addOptions({
+        {"device", "The output device: its index or name in 'varnel-cli devices', or its ALSA PCM name.",
+         "NAME|INDEX", "System default output"},
+        {"seconds", "How long to play; the file's length when not given.", "S"},
+    });
+    int status = kExitOk;
+    if (!ParseCommand(parser, arguments, &status)) return status;
+    if (parser.positionalArguments().size() != 1) return Fail(kExitUsage, "play takes one WAV file");
+
+    CWave& wave = theApp.m_wave;
+    const int outputs = wave.EnumOutputDevices();
+    const int device = FindEntry(parser.value("device"), wave.m_outCaps, outputs, AudioDirection::kOutput);
+    if (device < 0) return Fail(kExitUsage, QString("no output device '%1'").arg(parser.value("device")));
+    const QString path = parser.positionalArguments()[0];
+    if (wave.OpenWavFile(path.toLocal8Bit().constData()) != 1)
+        return Fail(kExitRefused, QString("%1 cannot be played").arg(path));
+    double seconds = static_cast<double>(wave.m_dataLength) /
+                     (static_cast<double>(wave.m_fileChannels * wave.m_fileBits / 8) * wave.m_fileRate);
+    if (parser.isSet("seconds") && (!ToDouble(parser.value("seconds"), &seconds) || seconds <= 0.0))
+        return Fail(kExitUsage, "--seconds must be above 0");
+
+    const AudioResult opened = wave.OpenOutput(wave.m_fileBits, device, wave.m_fileRate);
+    if (opened != kAudioOk) {
+        wave.CloseWavFile();
+        return Fail(kExitRefused, DeviceMessage(OutputOpenErrorText(opened), opened));
+    }
+    wave.m_outDevice = device;
+    wave.m_outBits = wave.m_fileBits;
+    wave.m_outRate = wave.m_fileRate;
+    wave.m_playing = 1;
+    const Clock::time_point start = Clock::now();
+    const double startUnix = UnixNow();
+    wave.StartOutput();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    wave.StopOutputThread();
+    const uint32_t underruns = wave.OutputOpen() ? wave.m_hWaveOut.load()->UnderrunCount() : 0;
+    const double played = SecondsSince(start);
+    wave.m_playing = 0;
+    wave.CloseOutput();
+    wave.m_streaming = 0;
+    wave.CloseWavFile();
+    std::printf("played %s on '%s': %d Hz, %d bits, %.3f s\n", path.toLocal8Bit().constData(),
+                wave.m_outCaps[device].m_name, wave.m_fileRate, wave.m_fileBits, played);
+    std::printf("started at: %.6f\n", startUnix);
+    std::printf("underruns: %u, device reopened: %u\n", underruns,
+                static_cast<uint32_t>(wave.m_watchdogReopens));
+    return kExitOk;
+}
+
+int RunRecord(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Records an input device in stereo to a WAV file through the program's input capture, then "
+        "reports the pace of the capture and the blocks the device dropped.");
+    parser.addPositionalArgument("FILE.wav", "The WAV file to write.");
+    parser.addOptions({
+        {"device", "The input device: its index or name in 'varnel-cli devices', or its ALSA PCM name.",
+         "NAME|INDEX", "0"},
+        {"seconds", "Length of the recording.", "S", "1"},
+        {"rate", "Sampling rate: 44100, 48000, 96000 or 192000.", "R", "48000"},
+        {"bits", "Bits per sample: 16 or 24.", "B", "16"},
+    });
+    int status = kExitOk;
+    if (!ParseCommand(parser, arguments, &status)) return status;
+    if (parser.positionalArguments().size() != 1) return Fail(kExitUsage, "record takes one WAV file");
+    int rate = 0, bits = 0;
+    double seconds = 0.0;
+    QString error;
+    if (!ParseRecordFormat(parser, &rate, &bits, &seconds, &error)) return Fail(kExitUsage, error);
+    const uint32_t frameBytes = static_cast<uint32_t>(2 * bits / 8);
+    const auto frames = static_cast<uint64_t>(seconds * rate + 0.5);
+    if (frames * frameBytes > kMaxRecordingBytes)
+        return Fail(kExitUsage, "--seconds: a WAV file cannot hold that much at this rate and width");
+
+    CWave& wave = theApp.m_wave;
+    const int inputs = wave.EnumInputDevices();
+    const int device = FindEntry(parser.value("device"), wave.m_inCaps, inputs, AudioDirection::kInput);
+    if (device < 0) return Fail(kExitUsage, QString("no input device '%1'").arg(parser.value("device")));
+    const AudioResult opened = wave.OpenInput(bits, device, rate, 2);
+    if (opened != kAudioOk) return Fail(kExitRefused, DeviceMessage(InputOpenErrorText(opened), opened));
+    wave.m_inDevice = device;
+
+    const QString path = parser.positionalArguments()[0];
+    if (wave.CreateWavFile(2, bits, path.toLocal8Bit().constData(), rate) != 1) {
+        wave.CloseInput();
+        return Fail(kExitRefused, QString("Could Not Open the Output WAV File %1").arg(path));
+    }
+    wave.m_recMaxBytes = static_cast<uint32_t>(frames * frameBytes);  // exactly the frames asked for
+    wave.m_recording = 1;
+    if (wave.PrepareInputBuffers() != 1 || wave.StartInputThread() != 1) {
+        const AudioResult code = wave.m_inStartResult;
+        wave.m_recording = 0;
+        wave.CloseInput();
+        wave.FinishWavFile();
+        return Fail(kExitRefused, DeviceMessage(InputStartErrorText(code), code));
+    }
+
+    // The pace is the slope of a straight line fitted through every moment the recording grew (frames
+    // against seconds): a look that comes late by a few milliseconds, on a busy machine, moves one
+    // point of many, not an end of the span. The last growth, cut short by the recording's length,
+    // is left out.
+    const Clock::time_point start = Clock::now();
+    const double limit = seconds + 5.0;
+    uint32_t lastBytes = 0;
+    PaceFit fit;
+    double frame0Unix = 0.0;
+    while (lastBytes < wave.m_recMaxBytes && SecondsSince(start) < limit) {
+        std::this_thread::sleep_for(kLookInterval);
+        const uint32_t bytes = wave.m_recBytes;
+        if (bytes == lastBytes) continue;
+        if (lastBytes == 0) frame0Unix = UnixNow() - static_cast<double>(bytes / frameBytes) / rate;
+        lastBytes = bytes;
+        if (bytes < wave.m_recMaxBytes) fit.Add(SecondsSince(start), static_cast<double>(bytes / frameBytes));
+    }
+    const AudioIn* in = wave.m_hWaveIn.load();
+    const uint32_t overruns = in != nullptr ? in->OverrunCount() : 0;
+    wave.m_recording = 0;
+    wave.StopInputThread();
+    wave.FinishWavFile();
+    const uint32_t recorded = lastBytes / frameBytes;
+    std::printf("recorded %s from '%s': %d Hz, %d bits, %u frames (%.3f s)\n", path.toLocal8Bit().constData(),
+                wave.m_inCaps[device].m_name, rate, bits, recorded, static_cast<double>(recorded) / rate);
+    std::printf("pace: %.1f frames/s over %.3f s\n", fit.Slope(), fit.Span());
+    std::printf("frame 0 at: %.6f\n", frame0Unix);
+    std::printf("overruns (blocks dropped by the device): %u\n", overruns);
+    if (recorded < frames) return Fail(kExitRefused, "the device delivered fewer frames than asked for");
+    return kExitOk;
+}
