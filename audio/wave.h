@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "audio/entry_gate.h"
 #include "audio/path_text.h"
 #include "dsp/analysis_settings.h"
 #include "dsp/decimator.h"
@@ -42,7 +43,8 @@ class CWave {
     // Maps path read-only and checks its header; 1 when the file is open and playable, 0 otherwise,
     // with one of the reader's messages shown (caption "Error").
     int OpenWavFile(const char* path);
-    // Releases the view and the file. The output thread must no longer read the file.
+    // Takes the file away from the output thread (waiting at most for the block it is reading), then
+    // releases the view and the file. Safe while the output thread plays.
     void CloseWavFile();
     bool WavFileOpen() const { return m_hWavFile != kInvalidFile; }
 
@@ -74,7 +76,7 @@ class CWave {
     // The output device's callback, on the device thread.
     static void WaveOutProc(AudioOut* device, AudioMessage message, uintptr_t instance, WaveHeader* header);
     // Fill block i from the WAV file, the loop-back ring or the generator and queue it; 1 when queued.
-    // Output thread.
+    // Output thread (FillFromFile: whichever thread plays the file; it reads through the file gate).
     int FillFromFile(int i);
     int FillFromInput(int i);
     int FillFromGenerator(int i);
@@ -135,6 +137,7 @@ class CWave {
     int32_t m_tapFactor = 1;
     std::unique_lock<std::mutex> m_tapBlock;
 
+    // GUI thread's view of the open file; the output thread reads the file through m_fileGate instead.
     const uint8_t* m_pFileView = nullptr;  // base of the mapped file, null when none
     const uint8_t* m_pData = nullptr;      // first byte of the data payload, null when no file is open
     char m_wavFileName[260] = {};          // path of the open file, empty when none
@@ -147,14 +150,19 @@ class CWave {
     FileMapping m_hFileMapping;                 // the file and its read-only mapping
     uint32_t m_dataLength = 0;                  // bytes of the data payload
     long m_riffSizePos = 0, m_dataSizePos = 0;  // where the recording's two size fields lie
-    uint32_t m_readOffset = 0;                  // playback position in the payload
+    uint32_t m_readOffset = 0;                  // playback position in the payload (output thread)
     // Sample bytes written to the recording. Unsigned: the size fields hold up to 4 GiB.
     Relaxed<uint32_t> m_recBytes{0};
     int32_t m_numOutDevices = 0, m_numInDevices = 0;
     int32_t m_fileChannels = 2, m_fileBits = 16, m_fileRate = 44100;  // format of the last file opened
-    int32_t m_outDevice = 0, m_inDevice = 0;
+    // m_outDevice, m_outRate and m_outBits are those the output device was opened with (OpenOutput sets
+    // them, also on the watchdog's reopen on the output thread): the output thread encodes in them.
+    Relaxed<int32_t> m_outDevice{0};
+    int32_t m_inDevice = 0;
     int32_t m_inChannels = 2, m_inRate = 48000, m_inBits = 16;
-    int32_t m_outRate = 48000, m_outChannels = 2, m_outBits = 16;
+    Relaxed<int32_t> m_outRate{48000};
+    int32_t m_outChannels = 2;
+    Relaxed<int32_t> m_outBits{16};
 
     int32_t m_inBufferBytes = 0, m_inBlockBytes = 0;  // one input buffer, all 256 of them
 
@@ -170,6 +178,7 @@ class CWave {
     std::atomic<AudioIn*> m_hWaveIn{nullptr};    // open input device, null when closed
     std::thread m_hInThread, m_hOutThread;
     AudioWake m_hOutEvent;                 // wakes the output thread for every returned block
+    AudioWake m_hInEvent;                  // wakes the input thread to stop
     Relaxed<uint32_t> m_lastWriteTime{0};  // clock reading of the last block queued or idle pass
     Relaxed<int32_t> m_curOutBuffer{0};    // the block the output thread refills next
 
@@ -202,6 +211,34 @@ class CWave {
     void DrainLoopRing();
     void CloseOutputDevice(AudioOut* device);
     int QueueOutput(int i);
+    void RunOutputPasses();
+    void ReportInputStart(int32_t state);
+
+    // The file as the output thread plays it: published by OpenWavFile through m_fileGate, retired by
+    // CloseWavFile and OpenInput. Written by the GUI thread only while the gate is shut.
+    struct PlayFile {
+        size_t dataOffset = 0;  // where the payload starts in the mapping
+        uint32_t length = 0;    // payload bytes; the reader lowers it when the file is cut short
+        int32_t channels = 2, bits = 16;
+        uint32_t serial = 0;  // changes with every file opened
+    };
+    // One block's bytes, copied out of the mapping by the thread that plays the file.
+    struct FileBlock {
+        uint8_t bytes[kMaxBlockBytes];
+        uint32_t count = 0;  // bytes present from the read position, at most one block
+        int32_t channels = 0, bits = 0;
+    };
+    bool ReadFileBlock(FileBlock* block);
+    int QueueFileBlock(int i, const FileBlock& block);
+
+    EntryGate m_fileGate;
+    PlayFile m_playFile;
+    uint32_t m_playSerial = 0;  // the file the read position belongs to (the reading thread's)
+
+    // Output thread: a write the device refused (it vanished) keeps the queue from moving, so the
+    // watchdog closes and reopens the device; a reopen that failed is tried again at the same pace.
+    bool m_writeFailed = false;
+    bool m_reopenPending = false;
 
     CWavGen* m_gen = nullptr;
     const Relaxed<int32_t>* m_genRunning = nullptr;
