@@ -229,7 +229,11 @@ bool CWave::ReadFileBlock(FileBlock* block) {
         const uint32_t wanted = std::min<uint32_t>(m_playFile.length - m_readOffset, kMaxBlockBytes);
         block->count = static_cast<uint32_t>(
             m_hFileMapping.CopyOut(m_playFile.dataOffset + m_readOffset, block->bytes, wanted));
-        if (block->count < wanted) m_playFile.length = m_readOffset + block->count;
+        if (block->count < wanted) {  // cut short: the payload now ends where the file ends
+            const size_t present = m_hFileMapping.PresentSize();
+            const size_t left = present > m_playFile.dataOffset ? present - m_playFile.dataOffset : 0;
+            m_playFile.length = static_cast<uint32_t>(std::min<size_t>(m_playFile.length, left));
+        }
     }
     m_fileGate.Leave();
     return true;

@@ -11,12 +11,6 @@
 
 namespace {
 
-// The size the file has now, 0 when it cannot be told.
-size_t CurrentSize(int fd) {
-    struct stat info;
-    return fd >= 0 && ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
-}
-
 // Copies through the kernel, which answers a page past the end of the file with EFAULT (or a short
 // count) where a plain load would raise SIGBUS. -1 when the kernel refuses the call itself.
 ssize_t CopyThroughKernel(const uint8_t* from, uint8_t* dest, size_t bytes) {
@@ -62,13 +56,18 @@ size_t FileMapping::CopyOut(size_t offset, uint8_t* dest, size_t bytes) const {
     ssize_t copied = CopyThroughKernel(m_view + offset, dest, bytes);
     if (copied < 0) {
         // Without the kernel's copy, trust the file's present size (a narrow window remains).
-        const size_t now = CurrentSize(m_fd);
+        const size_t now = PresentSize();
         copied = static_cast<ssize_t>(offset >= now ? 0 : (bytes < now - offset ? bytes : now - offset));
         std::memcpy(dest, m_view + offset, static_cast<size_t>(copied));
     }
     if (static_cast<size_t>(copied) == bytes) return bytes;
     // Short: the file was shortened. The tail of its last page reads as zeros; stop at its real end.
-    const size_t now = CurrentSize(m_fd);
+    const size_t now = PresentSize();
     const size_t present = offset >= now ? 0 : now - offset;
     return present < static_cast<size_t>(copied) ? present : static_cast<size_t>(copied);
+}
+
+size_t FileMapping::PresentSize() const {
+    struct stat info;
+    return m_fd >= 0 && ::fstat(m_fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
 }

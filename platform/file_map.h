@@ -34,6 +34,10 @@ class FileMapping {
     // mapped). Never faults. Any thread, while the view stays mapped.
     size_t CopyOut(size_t offset, uint8_t* dest, size_t bytes) const;
 
+    // The size of the file now, which another program may have changed since it was mapped; 0 when it
+    // cannot be told.
+    size_t PresentSize() const;
+
     const uint8_t* View() const { return m_view; }
     size_t Size() const { return m_size; }
     int Descriptor() const { return m_fd; }
