@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "audio/byte_ring.h"
 #include "audio/entry_gate.h"
 #include "audio/path_text.h"
 #include "dsp/analysis_settings.h"
@@ -30,6 +31,8 @@ inline constexpr int kWavHeaderBytes = 44;
 inline constexpr int32_t kInvalidFile = -1;
 // The largest data size the 32-bit size fields of a recording can state (the RIFF size adds 36).
 inline constexpr uint32_t kMaxRecordingBytes = 0xFFFFFFFFu - 36u;
+// The recorder's ring: 4 MiB, over 3.6 s of the largest format (192 kHz, 24 bits, stereo).
+inline constexpr size_t kRecRingBytes = size_t{1} << 22;
 
 class CWave {
   public:
@@ -49,16 +52,22 @@ class CWave {
     bool WavFileOpen() const { return m_hWavFile != kInvalidFile; }
 
     // ---- WAV writer ----
-    // GUI thread. Creates path with a 44-byte header whose sizes are patched as the recording grows;
-    // 1 when the header is written.
+    // GUI thread. Creates path with a 44-byte header whose sizes are patched as the recording grows,
+    // and starts the recorder's writer thread; 1 when the header is written.
     int CreateWavFile(int channels, int bits, const char* path, int rate);
-    // GUI thread. Writes the final sizes and closes the recording; nothing when none is open.
+    // GUI thread. Lets the writer write what is waiting, writes the final sizes and closes the
+    // recording; reports bytes the recording lost (message caption "Recording"). Nothing when none is
+    // open.
     void FinishWavFile();
-    // Called on the capture callback thread or the output thread: appends one block to the recording
-    // while m_recording is set, with one write; about once a second of audio it also patches the two
-    // size fields and flushes, so a crash loses at most the last second. A block that would take the
-    // data past what the size fields can state is cut at the last whole frame that fits.
+    // Called on the capture callback thread or the output thread; never waits: hands one block to the
+    // writer thread through a lock-free ring while m_recording is set. A block that would take the
+    // data past what the size fields can state is cut at the last whole frame that fits. A block
+    // the ring cannot take (the disk fell 3.6 s behind), or one that meets another thread's append,
+    // is counted in m_recDropped.
     void AppendRecording(const uint8_t* data, uint32_t bytes);
+    // The writer thread's body: writes what the ring holds; about once a second of audio it patches
+    // the two size fields and flushes, so a crash loses at most the last second.
+    void RecorderThreadProc();
 
     // ---- Output streaming (GUI thread unless said otherwise) ----
     // Opens output device (an index at or past the last list entry, the mapper entry, opens the
@@ -151,8 +160,11 @@ class CWave {
     uint32_t m_dataLength = 0;                  // bytes of the data payload
     long m_riffSizePos = 0, m_dataSizePos = 0;  // where the recording's two size fields lie
     uint32_t m_readOffset = 0;                  // playback position in the payload (output thread)
-    // Sample bytes written to the recording. Unsigned: the size fields hold up to 4 GiB.
+    // Sample bytes taken into the recording (written by its producers). Unsigned: the size fields
+    // hold up to 4 GiB.
     Relaxed<uint32_t> m_recBytes{0};
+    Relaxed<uint32_t> m_recWritten{0};  // of those, the bytes the writer thread has put in the file
+    Relaxed<uint32_t> m_recDropped{0};  // bytes the recording lost: ring full, appends that met, disk errors
     int32_t m_numOutDevices = 0, m_numInDevices = 0;
     int32_t m_fileChannels = 2, m_fileBits = 16, m_fileRate = 44100;  // format of the last file opened
     // m_outDevice, m_outRate and m_outBits are those the output device was opened with (OpenOutput sets
@@ -204,6 +216,8 @@ class CWave {
 
   private:
     void PatchRecordingSizes();
+    void WriteWaitingRecording();
+    void StopRecorderThread();
     bool PrimeOutput();
     void RunWatchdog();
     bool OutputBlockFree(int i) const;
@@ -249,9 +263,14 @@ class CWave {
     const AnalysisSettings& m_settings;
     Cfft& m_fft;
 
-    // The recording: the append (audio thread) and create/finish (GUI thread) never overlap.
-    std::mutex m_recLock;
+    // The recording. Producers enter m_recGate to push (FinishWavFile shuts it); the writer thread
+    // alone touches m_recFile between CreateWavFile and FinishWavFile.
+    ByteRing m_recRing{kRecRingBytes};
+    EntryGate m_recGate;
+    std::thread m_recThread;
+    AudioWake m_recWake;
+    Relaxed<int32_t> m_recStop{0};
     uint32_t m_recBlockAlign = 1;
     uint32_t m_recBytesPerSecond = 0;
-    uint64_t m_recNextPatch = 0;  // m_recBytes at which the sizes are patched next
+    uint64_t m_recNextPatch = 0;  // m_recWritten at which the sizes are patched next
 };
