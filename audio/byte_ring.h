@@ -39,7 +39,9 @@ class ByteRing {
         return waiting < m_capacity - at ? waiting : m_capacity - at;
     }
     // Consumer: the first bytes of the run Peek gave are done with.
-    void Consume(size_t bytes) { m_read.store(m_read.load(std::memory_order_relaxed) + bytes, std::memory_order_release); }
+    void Consume(size_t bytes) {
+        m_read.store(m_read.load(std::memory_order_relaxed) + bytes, std::memory_order_release);
+    }
 
     // Empties the ring; only while neither side runs.
     void Clear() { m_read.store(m_write.load(std::memory_order_relaxed), std::memory_order_relaxed); }

@@ -13,7 +13,7 @@
 
 int32_t CWave::OpenInput(int bits, int device, int rate, int channels) {
     if (InputOpen()) CloseInput();
-    if (WavFileOpen()) {  // the file's mapping goes with the next CloseWavFile
+    if (WavFileOpen()) {    // the file's mapping goes with the next CloseWavFile
         m_fileGate.Shut();  // the output thread plays the input from now on
         m_hFileMapping.CloseFile();
         m_hWavFile = kInvalidFile;

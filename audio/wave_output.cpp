@@ -124,8 +124,8 @@ void CWave::OutputThreadProc() {
 // One wake-up's work: refill every free block, at most the whole queue.
 void CWave::RunOutputPasses() {
     for (int pass = 0; pass < kQueueBlocks; ++pass) {
-        const bool noSource = (!m_playing && !GeneratorRuns()) ||
-                              (m_playing && !InputOpen() && !WavFileOpen()) || m_paused;
+        const bool noSource =
+            (!m_playing && !GeneratorRuns()) || (m_playing && !InputOpen() && !WavFileOpen()) || m_paused;
         if (noSource || (!OutputOpen() && !m_reopenPending)) {
             m_lastWriteTime = ClockMs();
             continue;

@@ -304,7 +304,8 @@ TEST_F(StreamingTest, OpeningAFileReleasesTheInputDevice) {
     ASSERT_EQ(m_wave->PrepareInputBuffers(), 1);
     const std::string path = m_dir + "/in.wav";
     ASSERT_TRUE(wav_fixture::WriteFile(
-        path, wav_fixture::Riff(wav_fixture::Fmt(2, 16, 48000) + wav_fixture::Chunk("data", wav_fixture::Pattern(64)))));
+        path, wav_fixture::Riff(wav_fixture::Fmt(2, 16, 48000) +
+                                wav_fixture::Chunk("data", wav_fixture::Pattern(64)))));
     ASSERT_EQ(m_wave->OpenWavFile(path.c_str()), 1);
     EXPECT_FALSE(m_wave->InputOpen());
     AudioIn* again = nullptr;

@@ -61,7 +61,8 @@ inline Bytes Extensible(int channels, int bits, int validBits, int subFormat = 1
     fmt[p] = 22;              // extra size
     fmt[p + 2] = static_cast<uint8_t>(validBits);
     fmt[p + 4] = channels == 1 ? 0x4 : 0x3;  // front centre, or front left and right
-    const uint8_t guid[16] = {static_cast<uint8_t>(subFormat), 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    const uint8_t guid[16] = {
+        static_cast<uint8_t>(subFormat), 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
     for (size_t i = 0; i < sizeof guid; ++i)
         fmt[p + 8 + i] = guid[i];
     return fmt;
