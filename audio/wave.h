@@ -167,14 +167,12 @@ class CWave {
     Relaxed<uint32_t> m_recDropped{0};  // bytes the recording lost: ring full, appends that met, disk errors
     int32_t m_numOutDevices = 0, m_numInDevices = 0;
     int32_t m_fileChannels = 2, m_fileBits = 16, m_fileRate = 44100;  // format of the last file opened
-    // m_outDevice, m_outRate and m_outBits are those the output device was opened with (OpenOutput sets
-    // them, also on the watchdog's reopen on the output thread): the output thread encodes in them.
-    Relaxed<int32_t> m_outDevice{0};
-    int32_t m_inDevice = 0;
+    int32_t m_outDevice = 0, m_inDevice = 0;
     int32_t m_inChannels = 2, m_inRate = 48000, m_inBits = 16;
-    Relaxed<int32_t> m_outRate{48000};
-    int32_t m_outChannels = 2;
-    Relaxed<int32_t> m_outBits{16};
+    int32_t m_outRate = 48000, m_outChannels = 2, m_outBits = 16;  // the output selected (GUI thread)
+    // The device, rate and width the output device was last opened with (OpenOutput, also on the
+    // watchdog's reopen on the output thread): what the output thread encodes in and reopens.
+    Relaxed<int32_t> m_openOutDevice{0}, m_openOutRate{48000}, m_openOutBits{16};
 
     int32_t m_inBufferBytes = 0, m_inBlockBytes = 0;  // one input buffer, all 256 of them
 

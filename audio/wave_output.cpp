@@ -36,9 +36,9 @@ int32_t CWave::OpenOutput(int bits, int device, int rate) {
     const uint32_t id = device >= m_numOutDevices - 1 ? kAudioMapper : static_cast<uint32_t>(device);
     m_outFormat = MakePcmFormat(2, static_cast<uint32_t>(rate), static_cast<uint16_t>(bits));
     // What the output thread encodes in and what the watchdog reopens.
-    m_outDevice = device;
-    m_outBits = bits;
-    m_outRate = rate;
+    m_openOutDevice = device;
+    m_openOutBits = bits;
+    m_openOutRate = rate;
     AudioOut* handle = nullptr;
     const AudioResult result =
         AudioOut::Open(&handle, id, m_outFormat, &CWave::WaveOutProc, reinterpret_cast<uintptr_t>(this));
@@ -157,7 +157,7 @@ bool CWave::PrimeOutput() {
     m_lastWriteTime = ClockMs();
     m_writeFailed = false;
     AudioOut* device = m_hWaveOut.load(std::memory_order_acquire);
-    const uint32_t length = static_cast<uint32_t>(m_outChannels * m_outBits / 8 * kBlockFrames);
+    const uint32_t length = static_cast<uint32_t>(2 * m_openOutBits / 8 * kBlockFrames);
     for (int i = 0; i < kQueueBlocks; ++i) {
         WaveHeader& header = m_outHeaders[i];
         header.Clear();
@@ -197,7 +197,7 @@ void CWave::RunWatchdog() {
         }
     }
     m_lastWriteTime = ClockMs();
-    m_reopenPending = OpenOutput(m_outBits, m_outDevice, m_outRate) != kAudioOk;
+    m_reopenPending = OpenOutput(m_openOutBits, m_openOutDevice, m_openOutRate) != kAudioOk;
     if (m_reopenPending) return;
     m_watchdogReopens = m_watchdogReopens + 1;
     if (!PrimeOutput()) m_outThreadRunning = 0;
@@ -256,7 +256,7 @@ int CWave::QueueFileBlock(int i, const FileBlock& block) {
     const uint32_t available = block.count / sourceFrame;
     const int frames = static_cast<int>(available < kBlockFrames ? available : kBlockFrames);
     const int produced =
-        ConvertFrames(block.bytes, block.channels, block.bits, m_outBuffers[i], m_outBits, frames);
+        ConvertFrames(block.bytes, block.channels, block.bits, m_outBuffers[i], m_openOutBits, frames);
     if (produced == 0) return 0;
     m_readOffset += static_cast<uint32_t>(frames) * sourceFrame;
     header.m_data = m_outBuffers[i];
@@ -276,7 +276,8 @@ int CWave::FillFromInput(int i) {
     if (waiting / sourceFrame < kBlockFrames) return 0;  // only whole blocks of 64 frames
     WaveHeader& header = m_outHeaders[i];
     header.ClearDone();
-    if ((m_outBits != 16 && m_outBits != 24) || (m_inChannels != 1 && m_inChannels != 2)) {
+    const int32_t bits = m_openOutBits;
+    if ((bits != 16 && bits != 24) || (m_inChannels != 1 && m_inChannels != 2)) {
         header.m_flags.fetch_or(kDone, std::memory_order_relaxed);
         return 0;
     }
@@ -285,8 +286,7 @@ int CWave::FillFromInput(int i) {
     uint16_t read = m_loopRead;
     for (int b = 0; b < consumed; ++b)
         frames[b] = m_loopRing[read++];  // the index wraps at 65536
-    const int produced =
-        ConvertFrames(frames, m_inChannels, m_inBits, m_outBuffers[i], m_outBits, kBlockFrames);
+    const int produced = ConvertFrames(frames, m_inChannels, m_inBits, m_outBuffers[i], bits, kBlockFrames);
     m_loopRead = read;
     m_loopCount.fetch_sub(consumed, std::memory_order_acq_rel);
     header.m_data = m_outBuffers[i];
@@ -299,14 +299,15 @@ int CWave::FillFromInput(int i) {
 int CWave::FillFromGenerator(int i) {
     WaveHeader& header = m_outHeaders[i];
     header.ClearDone();
-    if ((m_outBits != 16 && m_outBits != 24) || m_gen == nullptr) return 0;
-    const int frameBytes = 2 * m_outBits / 8;
+    const int32_t bits = m_openOutBits;
+    if ((bits != 16 && bits != 24) || m_gen == nullptr) return 0;
+    const int frameBytes = 2 * bits / 8;
     const int32_t fftChannel = m_settings.m_fftChannel;
     // The generator feeds the history rings itself, only while no capture does.
     const bool feed = !InputOpen() && BeginHistoryBlock();
     uint8_t* out = m_outBuffers[i];
     for (int f = 0; f < kBlockFrames; ++f, out += frameBytes) {
-        const double s = EncodeGeneratorFrame(m_gen->NextFrame(), m_outBits, fftChannel, out);
+        const double s = EncodeGeneratorFrame(m_gen->NextFrame(), bits, fftChannel, out);
         if (feed) AppendHistorySample(s);
     }
     if (feed) PublishHistoryBlock();

@@ -178,7 +178,7 @@ TEST_F(StreamingTest, LoopBackTakesWholeBlocksAcrossTheRingsWrap) {
 TEST_F(StreamingTest, LoopBackResynchronisesWhenTheOutputFallsBehind) {
     m_wave->m_inBits = 24;
     m_wave->m_inChannels = 2;
-    m_wave->m_outBits = 24;
+    m_wave->m_openOutBits = 24;  // as if the output were open in 24 bits
     const Bytes block(384, 0x5A);
     for (int i = 0; i < 200; ++i)
         m_wave->WriteLoopRing(block.data(), 384);
@@ -296,6 +296,22 @@ TEST_F(StreamingTest, AVanishedOutputIsReopenedWhenItReturns) {
     m_wave->StopOutputThread();
     m_wave->m_recording = 0;
     m_wave->FinishWavFile();
+}
+
+// The watchdog reopens the device in the format it was opened with, whatever the selection says now.
+TEST_F(StreamingTest, WatchdogReopensInTheFormatTheDeviceWasOpenedWith) {
+    StartGenerator(24, 96000, 1000.0, -20);
+    ASSERT_TRUE(WaitUntil([&] { return Progress() > 0; }, 2000ms));
+    m_wave->m_outBits = 16;  // another selection, not opened
+    m_wave->m_outRate = 44100;
+    VirtualOutputFaults().RefuseFormat(44100, 16);
+    VirtualOutputFaults().Stall(300);
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_watchdogReopens > 0u; }, 3000ms));
+    Progress();
+    EXPECT_TRUE(WaitUntil([&] { return Progress() > 0; }, 3000ms));
+    EXPECT_EQ(m_wave->m_openOutBits, 24);
+    EXPECT_EQ(m_wave->m_openOutRate, 96000);
+    m_wave->StopOutputThread();
 }
 
 // Opening a file releases an input device left open, so that it can be opened again.
