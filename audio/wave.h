@@ -159,7 +159,8 @@ class CWave {
     FileMapping m_hFileMapping;                 // the file and its read-only mapping
     uint32_t m_dataLength = 0;                  // bytes of the data payload
     long m_riffSizePos = 0, m_dataSizePos = 0;  // where the recording's two size fields lie
-    uint32_t m_readOffset = 0;                  // playback position in the payload (output thread)
+    // Playback position in the payload: the output thread's; the transport sets it while restarting.
+    Relaxed<uint32_t> m_readOffset{0};
     // Sample bytes taken into the recording (written by its producers). Unsigned: the size fields
     // hold up to 4 GiB.
     Relaxed<uint32_t> m_recBytes{0};

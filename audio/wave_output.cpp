@@ -72,6 +72,8 @@ void CWave::StartOutput() {
 void CWave::StartOutputThread() {
     m_readOffset = 0;  // a WAV file always starts from its beginning
     m_outStopRequest = 0;
+    m_writeFailed = false;  // a device lost by an earlier thread is not this one's to reopen
+    m_reopenPending = false;
     if (!GeneratorRuns()) m_streaming = 1;
     m_hOutThread = std::thread([this] { OutputThreadProc(); });
 }
@@ -225,10 +227,11 @@ bool CWave::ReadFileBlock(FileBlock* block) {
     block->channels = m_playFile.channels;
     block->bits = m_playFile.bits;
     block->count = 0;
-    if (m_readOffset < m_playFile.length) {
-        const uint32_t wanted = std::min<uint32_t>(m_playFile.length - m_readOffset, kMaxBlockBytes);
+    const uint32_t offset = m_readOffset;
+    if (offset < m_playFile.length) {
+        const uint32_t wanted = std::min<uint32_t>(m_playFile.length - offset, kMaxBlockBytes);
         block->count = static_cast<uint32_t>(
-            m_hFileMapping.CopyOut(m_playFile.dataOffset + m_readOffset, block->bytes, wanted));
+            m_hFileMapping.CopyOut(m_playFile.dataOffset + offset, block->bytes, wanted));
         if (block->count < wanted) {  // cut short: the payload now ends where the file ends
             const size_t present = m_hFileMapping.PresentSize();
             const size_t left = present > m_playFile.dataOffset ? present - m_playFile.dataOffset : 0;
@@ -258,7 +261,7 @@ int CWave::QueueFileBlock(int i, const FileBlock& block) {
     const int produced =
         ConvertFrames(block.bytes, block.channels, block.bits, m_outBuffers[i], m_openOutBits, frames);
     if (produced == 0) return 0;
-    m_readOffset += static_cast<uint32_t>(frames) * sourceFrame;
+    m_readOffset = m_readOffset + static_cast<uint32_t>(frames) * sourceFrame;
     header.m_data = m_outBuffers[i];
     header.m_bufferLength = static_cast<uint32_t>(produced);
     header.m_flags.fetch_or(kPrepared, std::memory_order_relaxed);
