@@ -1,9 +1,11 @@
-// The WAV writer: a 44-byte PCM header, then the blocks as they pass. Both size fields are patched
-// about once a second of audio and at the end, so a recording cut short by a crash still opens with
-// everything up to its last patch.
+// The WAV writer: a 44-byte PCM header, then the blocks as they pass (through the recorder's ring and
+// writer thread, recorder.cpp). Both size fields are patched about once a second of audio and at the
+// end, so a recording cut short by a crash still opens with everything up to its last patch.
 #include <cstring>
+#include <string>
 
 #include "audio/wave.h"
+#include "platform/message.h"
 
 namespace {
 
@@ -32,9 +34,15 @@ bool WriteLe32(FILE* file, uint32_t v) {
 }  // namespace
 
 int CWave::CreateWavFile(int channels, int bits, const char* path, int rate) {
-    std::lock_guard<std::mutex> lock(m_recLock);
-    if (m_recFile != nullptr) std::fclose(m_recFile);
+    if (m_recFile != nullptr) {  // a recording left open ends here, sizes written
+        StopRecorderThread();
+        PatchRecordingSizes();
+        std::fclose(m_recFile);
+    }
     m_recBytes = 0;
+    m_recWritten = 0;
+    m_recDropped = 0;
+    m_recRing.Clear();
     m_recFile = nullptr;
     if (path == nullptr || (m_recFile = std::fopen(path, "wb")) == nullptr) return 0;
 
@@ -59,43 +67,41 @@ int CWave::CreateWavFile(int channels, int bits, const char* path, int rate) {
         !WriteAll(m_recFile, "data", 4))
         return 0;
     m_dataSizePos = std::ftell(m_recFile);
-    return WriteLe32(m_recFile, 0) ? 1 : 0;
+    if (!WriteLe32(m_recFile, 0)) return 0;
+
+    m_recStop = 0;
+    m_recThread = std::thread([this] { RecorderThreadProc(); });
+    m_recGate.Open();
+    return 1;
 }
 
 void CWave::FinishWavFile() {
-    std::lock_guard<std::mutex> lock(m_recLock);
     if (m_recFile == nullptr) return;
+    StopRecorderThread();
     PatchRecordingSizes();
     std::fclose(m_recFile);
     m_recFile = nullptr;
-}
-
-void CWave::AppendRecording(const uint8_t* data, uint32_t bytes) {
-    if (!m_recording || data == nullptr || bytes == 0) return;
-    std::lock_guard<std::mutex> lock(m_recLock);
-    if (m_recFile == nullptr) return;
-
-    const uint32_t recorded = m_recBytes;
-    const uint32_t room = m_recMaxBytes > recorded ? m_recMaxBytes - recorded : 0;
-    if (bytes > room) bytes = room - room % m_recBlockAlign;  // the last whole frames that fit
-    if (bytes == 0) return;
-
-    if (WriteAll(m_recFile, data, bytes)) {
-        m_recBytes = recorded + bytes;
-    } else {
-        // A short write (disk full) is not counted; go back so the next block follows the counted data.
-        std::fseek(m_recFile, kWavHeaderBytes + static_cast<long>(recorded), SEEK_SET);
-    }
-    if (m_recBytes >= m_recNextPatch) {
-        PatchRecordingSizes();
-        m_recNextPatch = uint64_t{m_recBytes} + m_recBytesPerSecond;
+    if (const uint32_t dropped = m_recDropped) {
+        const std::string text = "The recording lost " + std::to_string(dropped) +
+                                 " bytes of audio: they could not be written in time.";
+        ShowMessage(text.c_str(), "Recording");
     }
 }
 
-// Writes both size fields for the data counted so far, returns to the end of that data and flushes,
-// so the file on disk is complete up to this point. Called with m_recLock held.
+// The appends end first; the writer then writes what they left in the ring and leaves.
+void CWave::StopRecorderThread() {
+    m_recGate.Shut();
+    if (!m_recThread.joinable()) return;
+    m_recStop = 1;
+    m_recWake.Signal();
+    m_recThread.join();
+}
+
+// Writes both size fields for the data written so far, returns to the end of that data and flushes,
+// so the file on disk is complete up to this point. The writer thread, or the GUI thread while no
+// writer runs.
 void CWave::PatchRecordingSizes() {
-    const uint32_t recorded = m_recBytes;
+    const uint32_t recorded = m_recWritten;
     std::fseek(m_recFile, m_dataSizePos, SEEK_SET);
     WriteLe32(m_recFile, recorded);
     std::fseek(m_recFile, m_riffSizePos, SEEK_SET);

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "audio/byte_ring.h"
+#include "audio/entry_gate.h"
 #include "audio/path_text.h"
 #include "dsp/analysis_settings.h"
 #include "dsp/decimator.h"
@@ -29,6 +31,8 @@ inline constexpr int kWavHeaderBytes = 44;
 inline constexpr int32_t kInvalidFile = -1;
 // The largest data size the 32-bit size fields of a recording can state (the RIFF size adds 36).
 inline constexpr uint32_t kMaxRecordingBytes = 0xFFFFFFFFu - 36u;
+// The recorder's ring: 4 MiB, over 3.6 s of the largest format (192 kHz, 24 bits, stereo).
+inline constexpr size_t kRecRingBytes = size_t{1} << 22;
 
 class CWave {
   public:
@@ -42,21 +46,28 @@ class CWave {
     // Maps path read-only and checks its header; 1 when the file is open and playable, 0 otherwise,
     // with one of the reader's messages shown (caption "Error").
     int OpenWavFile(const char* path);
-    // Releases the view and the file. The output thread must no longer read the file.
+    // Takes the file away from the output thread (waiting at most for the block it is reading), then
+    // releases the view and the file. Safe while the output thread plays.
     void CloseWavFile();
     bool WavFileOpen() const { return m_hWavFile != kInvalidFile; }
 
     // ---- WAV writer ----
-    // GUI thread. Creates path with a 44-byte header whose sizes are patched as the recording grows;
-    // 1 when the header is written.
+    // GUI thread. Creates path with a 44-byte header whose sizes are patched as the recording grows,
+    // and starts the recorder's writer thread; 1 when the header is written.
     int CreateWavFile(int channels, int bits, const char* path, int rate);
-    // GUI thread. Writes the final sizes and closes the recording; nothing when none is open.
+    // GUI thread. Lets the writer write what is waiting, writes the final sizes and closes the
+    // recording; reports bytes the recording lost (message caption "Recording"). Nothing when none is
+    // open.
     void FinishWavFile();
-    // Called on the capture callback thread or the output thread: appends one block to the recording
-    // while m_recording is set, with one write; about once a second of audio it also patches the two
-    // size fields and flushes, so a crash loses at most the last second. A block that would take the
-    // data past what the size fields can state is cut at the last whole frame that fits.
+    // Called on the capture callback thread or the output thread; never waits: hands one block to the
+    // writer thread through a lock-free ring while m_recording is set. A block that would take the
+    // data past what the size fields can state is cut at the last whole frame that fits. A block
+    // the ring cannot take (the disk fell 3.6 s behind), or one that meets another thread's append,
+    // is counted in m_recDropped.
     void AppendRecording(const uint8_t* data, uint32_t bytes);
+    // The writer thread's body: writes what the ring holds; about once a second of audio it patches
+    // the two size fields and flushes, so a crash loses at most the last second.
+    void RecorderThreadProc();
 
     // ---- Output streaming (GUI thread unless said otherwise) ----
     // Opens output device (an index at or past the last list entry, the mapper entry, opens the
@@ -74,7 +85,7 @@ class CWave {
     // The output device's callback, on the device thread.
     static void WaveOutProc(AudioOut* device, AudioMessage message, uintptr_t instance, WaveHeader* header);
     // Fill block i from the WAV file, the loop-back ring or the generator and queue it; 1 when queued.
-    // Output thread.
+    // Output thread (FillFromFile: whichever thread plays the file; it reads through the file gate).
     int FillFromFile(int i);
     int FillFromInput(int i);
     int FillFromGenerator(int i);
@@ -135,6 +146,7 @@ class CWave {
     int32_t m_tapFactor = 1;
     std::unique_lock<std::mutex> m_tapBlock;
 
+    // GUI thread's view of the open file; the output thread reads the file through m_fileGate instead.
     const uint8_t* m_pFileView = nullptr;  // base of the mapped file, null when none
     const uint8_t* m_pData = nullptr;      // first byte of the data payload, null when no file is open
     char m_wavFileName[260] = {};          // path of the open file, empty when none
@@ -147,14 +159,21 @@ class CWave {
     FileMapping m_hFileMapping;                 // the file and its read-only mapping
     uint32_t m_dataLength = 0;                  // bytes of the data payload
     long m_riffSizePos = 0, m_dataSizePos = 0;  // where the recording's two size fields lie
-    uint32_t m_readOffset = 0;                  // playback position in the payload
-    // Sample bytes written to the recording. Unsigned: the size fields hold up to 4 GiB.
+    // Playback position in the payload: the output thread's; the transport sets it while restarting.
+    Relaxed<uint32_t> m_readOffset{0};
+    // Sample bytes taken into the recording (written by its producers). Unsigned: the size fields
+    // hold up to 4 GiB.
     Relaxed<uint32_t> m_recBytes{0};
+    Relaxed<uint32_t> m_recWritten{0};  // of those, the bytes the writer thread has put in the file
+    Relaxed<uint32_t> m_recDropped{0};  // bytes the recording lost: ring full, appends that met, disk errors
     int32_t m_numOutDevices = 0, m_numInDevices = 0;
     int32_t m_fileChannels = 2, m_fileBits = 16, m_fileRate = 44100;  // format of the last file opened
     int32_t m_outDevice = 0, m_inDevice = 0;
     int32_t m_inChannels = 2, m_inRate = 48000, m_inBits = 16;
-    int32_t m_outRate = 48000, m_outChannels = 2, m_outBits = 16;
+    int32_t m_outRate = 48000, m_outChannels = 2, m_outBits = 16;  // the output selected (GUI thread)
+    // The device, rate and width the output device was last opened with (OpenOutput, also on the
+    // watchdog's reopen on the output thread): what the output thread encodes in and reopens.
+    Relaxed<int32_t> m_openOutDevice{0}, m_openOutRate{48000}, m_openOutBits{16};
 
     int32_t m_inBufferBytes = 0, m_inBlockBytes = 0;  // one input buffer, all 256 of them
 
@@ -170,7 +189,7 @@ class CWave {
     std::atomic<AudioIn*> m_hWaveIn{nullptr};    // open input device, null when closed
     std::thread m_hInThread, m_hOutThread;
     AudioWake m_hOutEvent;                 // wakes the output thread for every returned block
-    AudioWake m_hInStopEvent;              // wakes the input thread to stop the capture
+    AudioWake m_hInEvent;                  // wakes the input thread to stop
     Relaxed<uint32_t> m_lastWriteTime{0};  // clock reading of the last block queued or idle pass
     Relaxed<int32_t> m_curOutBuffer{0};    // the block the output thread refills next
 
@@ -196,6 +215,8 @@ class CWave {
 
   private:
     void PatchRecordingSizes();
+    void WriteWaitingRecording();
+    void StopRecorderThread();
     bool PrimeOutput();
     void RunWatchdog();
     bool OutputBlockFree(int i) const;
@@ -203,6 +224,34 @@ class CWave {
     void DrainLoopRing();
     void CloseOutputDevice(AudioOut* device);
     int QueueOutput(int i);
+    void RunOutputPasses();
+    void ReportInputStart(int32_t state);
+
+    // The file as the output thread plays it: published by OpenWavFile through m_fileGate, retired by
+    // CloseWavFile and OpenInput. Written by the GUI thread only while the gate is shut.
+    struct PlayFile {
+        size_t dataOffset = 0;  // where the payload starts in the mapping
+        uint32_t length = 0;    // payload bytes; the reader lowers it when the file is cut short
+        int32_t channels = 2, bits = 16;
+        uint32_t serial = 0;  // changes with every file opened
+    };
+    // One block's bytes, copied out of the mapping by the thread that plays the file.
+    struct FileBlock {
+        uint8_t bytes[kMaxBlockBytes];
+        uint32_t count = 0;  // bytes present from the read position, at most one block
+        int32_t channels = 0, bits = 0;
+    };
+    bool ReadFileBlock(FileBlock* block);
+    int QueueFileBlock(int i, const FileBlock& block);
+
+    EntryGate m_fileGate;
+    PlayFile m_playFile;
+    uint32_t m_playSerial = 0;  // the file the read position belongs to (the reading thread's)
+
+    // Output thread: a write the device refused (it vanished) keeps the queue from moving, so the
+    // watchdog closes and reopens the device; a reopen that failed is tried again at the same pace.
+    bool m_writeFailed = false;
+    bool m_reopenPending = false;
 
     CWavGen* m_gen = nullptr;
     const Relaxed<int32_t>* m_genRunning = nullptr;
@@ -213,9 +262,14 @@ class CWave {
     const AnalysisSettings& m_settings;
     Cfft& m_fft;
 
-    // The recording: the append (audio thread) and create/finish (GUI thread) never overlap.
-    std::mutex m_recLock;
+    // The recording. Producers enter m_recGate to push (FinishWavFile shuts it); the writer thread
+    // alone touches m_recFile between CreateWavFile and FinishWavFile.
+    ByteRing m_recRing{kRecRingBytes};
+    EntryGate m_recGate;
+    std::thread m_recThread;
+    AudioWake m_recWake;
+    Relaxed<int32_t> m_recStop{0};
     uint32_t m_recBlockAlign = 1;
     uint32_t m_recBytesPerSecond = 0;
-    uint64_t m_recNextPatch = 0;  // m_recBytes at which the sizes are patched next
+    uint64_t m_recNextPatch = 0;  // m_recWritten at which the sizes are patched next
 };

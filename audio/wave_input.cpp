@@ -13,7 +13,8 @@
 
 int32_t CWave::OpenInput(int bits, int device, int rate, int channels) {
     if (InputOpen()) CloseInput();
-    if (WavFileOpen()) {  // the file's mapping goes with the next CloseWavFile
+    if (WavFileOpen()) {    // the file's mapping goes with the next CloseWavFile
+        m_fileGate.Shut();  // the output thread plays the input from now on
         m_hFileMapping.CloseFile();
         m_hWavFile = kInvalidFile;
     }
@@ -59,8 +60,7 @@ int CWave::StartInputThread() {
         m_inStartState = 0;
         m_inThreadClosed = false;
         m_hInThread = std::thread([this] { InputThreadProc(); });
-        for (int waited = 0; m_inStartState == 0 && waited < 2000; ++waited)
-            SleepMs(1);
+        m_inStartState.wait(0, std::memory_order_acquire);  // the device's start call is bounded
         if (m_inStartState < 0) m_hInThread.join();
     }
     return m_hInThread.joinable() && m_inStartState > 0 ? 1 : 0;
@@ -74,29 +74,33 @@ void CWave::InputThreadProc() {
     if (started != kAudioOk) {
         m_inRunning = 0;
         m_inThreadClosed = true;
-        m_inStartState = -1;
+        ReportInputStart(-1);
         return;
     }
-    m_inStartState = 1;
-    // Sleeps until StopInputThread wakes it (a cleared flag alone is seen within 50 ms).
-    while (m_inRunning) {
-        pollfd stop{m_hInStopEvent.Fd(), POLLIN, 0};
-        WaitForEvents(&stop, 1, SteadyNowNs() + 50'000'000);
-        m_hInStopEvent.Drain();
+    ReportInputStart(1);
+    // Sleep until told to stop; the device thread runs the capture meanwhile.
+    for (;;) {
+        pollfd wake{m_hInEvent.Fd(), POLLIN, 0};
+        m_hInEvent.Drain();
+        if (!m_inRunning) break;
+        WaitForEvents(&wake, 1, -1);
     }
     SleepMs(10);
     CloseInput();
     m_inThreadClosed = true;
 }
 
-// The thread notices the cleared flag within a millisecond and closes the device itself; every
-// device call on its way out is bounded, so the join cannot hang.
+void CWave::ReportInputStart(int32_t state) {
+    m_inStartState.store(state, std::memory_order_release);
+    m_inStartState.notify_all();
+}
+
+// The thread wakes at once and closes the device itself; every device call on its way out is bounded,
+// so the join cannot hang.
 void CWave::StopInputThread() {
     m_inRunning = 0;
-    m_hInStopEvent.Signal();
+    m_hInEvent.Signal();
     if (!m_hInThread.joinable()) return;
-    for (int i = 0; i < 100 && !m_inThreadClosed; ++i)
-        SleepMs(20);
     m_hInThread.join();
 }
 

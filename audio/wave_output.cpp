@@ -1,8 +1,11 @@
 // The output side: a thread keeps 256 blocks of 64 frames queued in the output device and refills
 // every block the device hands back, from the WAV file, the loop-back ring or the generator. A
-// watchdog closes and reopens the device when the queue stops moving for more than 200 ms.
+// watchdog closes and reopens the device when the queue stops moving for more than 200 ms: a device
+// that stalls, or one that refuses blocks because it is gone (unplugged). A device that cannot be
+// opened again is tried again every 200 ms until it comes back or the thread is stopped.
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -32,6 +35,10 @@ int32_t CWave::OpenOutput(int bits, int device, int rate) {
     if (OutputOpen()) CloseOutput();
     const uint32_t id = device >= m_numOutDevices - 1 ? kAudioMapper : static_cast<uint32_t>(device);
     m_outFormat = MakePcmFormat(2, static_cast<uint32_t>(rate), static_cast<uint16_t>(bits));
+    // What the output thread encodes in and what the watchdog reopens.
+    m_openOutDevice = device;
+    m_openOutBits = bits;
+    m_openOutRate = rate;
     AudioOut* handle = nullptr;
     const AudioResult result =
         AudioOut::Open(&handle, id, m_outFormat, &CWave::WaveOutProc, reinterpret_cast<uintptr_t>(this));
@@ -65,18 +72,18 @@ void CWave::StartOutput() {
 void CWave::StartOutputThread() {
     m_readOffset = 0;  // a WAV file always starts from its beginning
     m_outStopRequest = 0;
+    m_writeFailed = false;  // a device lost by an earlier thread is not this one's to reopen
+    m_reopenPending = false;
     if (!GeneratorRuns()) m_streaming = 1;
     m_hOutThread = std::thread([this] { OutputThreadProc(); });
 }
 
-// The thread leaves within one pass of at most 256 blocks; every device call it makes is bounded, so
-// the join that follows the polls cannot hang.
+// The thread leaves within one pass of at most 256 blocks (or one watchdog turn); every device call it
+// makes is bounded, so the join cannot hang.
 void CWave::StopOutputThread() {
     if (!m_hOutThread.joinable()) return;
     m_outStopRequest = 1;
     m_hOutEvent.Signal();
-    for (int waited = 0; m_outThreadRunning && waited < 2000; waited += 10)
-        SleepMs(10);
     m_hOutThread.join();
 }
 
@@ -110,34 +117,39 @@ void CWave::OutputThreadProc() {
         WaitForEvents(&wake, 1, SteadyNowNs() + int64_t{kWakeMs} * 1000000);
         m_hOutEvent.Drain();
         if (m_outStopRequest) break;
-        for (int pass = 0; pass < kQueueBlocks; ++pass) {
-            const bool idle = (!m_playing && !GeneratorRuns()) ||
-                              (m_playing && !InputOpen() && !WavFileOpen()) || !OutputOpen() || m_paused;
-            if (idle) {
-                m_lastWriteTime = ClockMs();
-                continue;
-            }
-            const int i = m_curOutBuffer;
-            if (!OutputBlockFree(i)) {
-                if (ClockMs() - m_lastWriteTime > kWatchdogMs) {
-                    RunWatchdog();
-                    if (!m_outThreadRunning) return;  // the reopened device refused the queue
-                }
-                break;
-            }
-            if (FillNextBlock(i) == 0) continue;  // the same block is tried again
-            m_lastWriteTime = ClockMs();
-            m_curOutBuffer = (i + 1) % kQueueBlocks;
-        }
+        RunOutputPasses();
+        if (!m_outThreadRunning) return;  // a reopened device refused the queue
     }
     m_outThreadRunning = 0;
 }
 
+// One wake-up's work: refill every free block, at most the whole queue.
+void CWave::RunOutputPasses() {
+    for (int pass = 0; pass < kQueueBlocks; ++pass) {
+        const bool noSource =
+            (!m_playing && !GeneratorRuns()) || (m_playing && !InputOpen() && !WavFileOpen()) || m_paused;
+        if (noSource || (!OutputOpen() && !m_reopenPending)) {
+            m_lastWriteTime = ClockMs();
+            continue;
+        }
+        const int i = m_curOutBuffer;
+        if (!OutputOpen() || !OutputBlockFree(i)) {
+            if (ClockMs() - m_lastWriteTime > kWatchdogMs) RunWatchdog();
+            return;
+        }
+        if (FillNextBlock(i) == 0) continue;  // the same block is tried again
+        m_lastWriteTime = ClockMs();
+        m_curOutBuffer = (i + 1) % kQueueBlocks;
+    }
+}
+
 // A block is free once the device no longer holds it: it came back done, or it was never queued
 // (a loop-back block waiting for input, a file block at the end of the file). Refilling a block that
-// was never queued keeps the stream going without waiting for the watchdog.
+// was never queued keeps the stream going without waiting for the watchdog, which the loop-back needs
+// to follow its input. A block the device refused is not free: the device is gone, and refilling at
+// once would spin and run the sources faster than real time.
 bool CWave::OutputBlockFree(int i) const {
-    return (m_outHeaders[i].m_flags.load(std::memory_order_acquire) & kInQueue) == 0;
+    return !m_writeFailed && (m_outHeaders[i].m_flags.load(std::memory_order_acquire) & kInQueue) == 0;
 }
 
 // Prepares the 256 headers for the device and queues a first block in each from the current source.
@@ -145,8 +157,9 @@ bool CWave::OutputBlockFree(int i) const {
 bool CWave::PrimeOutput() {
     m_curOutBuffer = 0;
     m_lastWriteTime = ClockMs();
+    m_writeFailed = false;
     AudioOut* device = m_hWaveOut.load(std::memory_order_acquire);
-    const uint32_t length = static_cast<uint32_t>(m_outChannels * m_outBits / 8 * kBlockFrames);
+    const uint32_t length = static_cast<uint32_t>(2 * m_openOutBits / 8 * kBlockFrames);
     for (int i = 0; i < kQueueBlocks; ++i) {
         WaveHeader& header = m_outHeaders[i];
         header.Clear();
@@ -154,7 +167,7 @@ bool CWave::PrimeOutput() {
         header.m_data = m_outBuffers[i];
         if (device != nullptr && device->Prepare(&header) != kAudioOk) return false;
     }
-    for (int i = 0; i < kQueueBlocks; ++i)
+    for (int i = 0; i < kQueueBlocks && !m_writeFailed; ++i)
         FillNextBlock(i);
     if (InputOpen()) DrainLoopRing();
     m_curOutBuffer = 0;
@@ -164,21 +177,18 @@ bool CWave::PrimeOutput() {
 // The source of a block: the WAV file (analysed first, played while m_playing), the loop-back of the
 // input while m_playing, or the generator.
 int CWave::FillNextBlock(int i) {
-    if (WavFileOpen()) {
-        if (m_pData != nullptr && m_dataLength > m_readOffset) {
-            const uint32_t remaining = m_dataLength - m_readOffset;
-            FeedAnalysis(m_pData + m_readOffset,
-                         static_cast<int32_t>(remaining > 0x7FFFFFFF ? 0x7FFFFFFF : remaining));
-        }
-        return m_playing ? FillFromFile(i) : 0;
+    FileBlock block;
+    if (ReadFileBlock(&block)) {
+        FeedAnalysis(block.bytes, static_cast<int32_t>(block.count));
+        return m_playing ? QueueFileBlock(i, block) : 0;
     }
     if (InputOpen() && m_playing) return FillFromInput(i);
     if (GeneratorRuns() && OutputOpen()) return FillFromGenerator(i);
     return 0;
 }
 
-// Closes the silent device and opens the same device in the same format again; on success the queue
-// is primed anew, otherwise the thread idles without a device until it is stopped.
+// Closes the silent (or vanished) device and opens the same device in the same format again; on
+// success the queue is primed anew, otherwise the reopen is tried again 200 ms later.
 void CWave::RunWatchdog() {
     if (OutputOpen()) {
         SleepMs(100);
@@ -188,36 +198,70 @@ void CWave::RunWatchdog() {
             CloseOutputDevice(device);
         }
     }
+    m_lastWriteTime = ClockMs();
+    m_reopenPending = OpenOutput(m_openOutBits, m_openOutDevice, m_openOutRate) != kAudioOk;
+    if (m_reopenPending) return;
     m_watchdogReopens = m_watchdogReopens + 1;
-    if (OpenOutput(m_outBits, m_outDevice, m_outRate) == kAudioOk && !PrimeOutput()) m_outThreadRunning = 0;
+    if (!PrimeOutput()) m_outThreadRunning = 0;
 }
 
+// A refused write marks the device as gone until the watchdog has reopened it.
 int CWave::QueueOutput(int i) {
     AudioOut* device = m_hWaveOut.load(std::memory_order_acquire);
     if (device == nullptr) return 0;
     if (device->Write(&m_outHeaders[i]) != kAudioOk) {
-        device->Reset();
+        m_writeFailed = true;
         return 0;
     }
     return 1;
 }
 
+// Copies the block at the read position out of the file, if one is open for playing. A file that
+// another program has cut short ends where it now ends: the bytes gone are never touched.
+bool CWave::ReadFileBlock(FileBlock* block) {
+    if (!m_fileGate.TryEnter()) return false;
+    if (m_playSerial != m_playFile.serial) {  // a new file plays from its beginning
+        m_playSerial = m_playFile.serial;
+        m_readOffset = 0;
+    }
+    block->channels = m_playFile.channels;
+    block->bits = m_playFile.bits;
+    block->count = 0;
+    const uint32_t offset = m_readOffset;
+    if (offset < m_playFile.length) {
+        const uint32_t wanted = std::min<uint32_t>(m_playFile.length - offset, kMaxBlockBytes);
+        block->count = static_cast<uint32_t>(
+            m_hFileMapping.CopyOut(m_playFile.dataOffset + offset, block->bytes, wanted));
+        if (block->count < wanted) {  // cut short: the payload now ends where the file ends
+            const size_t present = m_hFileMapping.PresentSize();
+            const size_t left = present > m_playFile.dataOffset ? present - m_playFile.dataOffset : 0;
+            m_playFile.length = static_cast<uint32_t>(std::min<size_t>(m_playFile.length, left));
+        }
+    }
+    m_fileGate.Leave();
+    return true;
+}
+
 int CWave::FillFromFile(int i) {
+    FileBlock block;
+    return ReadFileBlock(&block) ? QueueFileBlock(i, block) : 0;
+}
+
+int CWave::QueueFileBlock(int i, const FileBlock& block) {
     if (!OutputOpen()) return 0;
     WaveHeader& header = m_outHeaders[i];
     header.ClearDone();
-    const uint32_t sourceFrame = static_cast<uint32_t>(m_fileChannels * m_fileBits / 8);
-    if (sourceFrame == 0 || m_readOffset >= m_dataLength || m_dataLength - m_readOffset < sourceFrame) {
+    const uint32_t sourceFrame = static_cast<uint32_t>(block.channels * block.bits / 8);
+    if (sourceFrame == 0 || block.count < sourceFrame) {
         m_readOffset = 0;  // the next call starts the file over
         return 0;
     }
-    if (m_pData == nullptr) return 0;
-    const uint32_t available = (m_dataLength - m_readOffset) / sourceFrame;
+    const uint32_t available = block.count / sourceFrame;
     const int frames = static_cast<int>(available < kBlockFrames ? available : kBlockFrames);
     const int produced =
-        ConvertFrames(m_pData + m_readOffset, m_fileChannels, m_fileBits, m_outBuffers[i], m_outBits, frames);
+        ConvertFrames(block.bytes, block.channels, block.bits, m_outBuffers[i], m_openOutBits, frames);
     if (produced == 0) return 0;
-    m_readOffset += static_cast<uint32_t>(frames) * sourceFrame;
+    m_readOffset = m_readOffset + static_cast<uint32_t>(frames) * sourceFrame;
     header.m_data = m_outBuffers[i];
     header.m_bufferLength = static_cast<uint32_t>(produced);
     header.m_flags.fetch_or(kPrepared, std::memory_order_relaxed);
@@ -235,7 +279,8 @@ int CWave::FillFromInput(int i) {
     if (waiting / sourceFrame < kBlockFrames) return 0;  // only whole blocks of 64 frames
     WaveHeader& header = m_outHeaders[i];
     header.ClearDone();
-    if ((m_outBits != 16 && m_outBits != 24) || (m_inChannels != 1 && m_inChannels != 2)) {
+    const int32_t bits = m_openOutBits;
+    if ((bits != 16 && bits != 24) || (m_inChannels != 1 && m_inChannels != 2)) {
         header.m_flags.fetch_or(kDone, std::memory_order_relaxed);
         return 0;
     }
@@ -244,33 +289,35 @@ int CWave::FillFromInput(int i) {
     uint16_t read = m_loopRead;
     for (int b = 0; b < consumed; ++b)
         frames[b] = m_loopRing[read++];  // the index wraps at 65536
-    const int produced =
-        ConvertFrames(frames, m_inChannels, m_inBits, m_outBuffers[i], m_outBits, kBlockFrames);
+    const int produced = ConvertFrames(frames, m_inChannels, m_inBits, m_outBuffers[i], bits, kBlockFrames);
     m_loopRead = read;
     m_loopCount.fetch_sub(consumed, std::memory_order_acq_rel);
     header.m_data = m_outBuffers[i];
     header.m_bufferLength = static_cast<uint32_t>(produced);
     header.m_flags.fetch_or(kPrepared, std::memory_order_relaxed);
-    if (AudioOut* device = m_hWaveOut.load(std::memory_order_acquire)) device->Write(&header);
+    QueueOutput(i);  // the ring's bytes are taken either way: the loop-back follows its input
     return 1;
 }
 
 int CWave::FillFromGenerator(int i) {
     WaveHeader& header = m_outHeaders[i];
     header.ClearDone();
-    if ((m_outBits != 16 && m_outBits != 24) || m_gen == nullptr) return 0;
-    const int frameBytes = 2 * m_outBits / 8;
+    const int32_t bits = m_openOutBits;
+    if ((bits != 16 && bits != 24) || m_gen == nullptr) return 0;
+    const int frameBytes = 2 * bits / 8;
     const int32_t fftChannel = m_settings.m_fftChannel;
     // The generator feeds the history rings itself, only while no capture does.
     const bool feed = !InputOpen() && BeginHistoryBlock();
     uint8_t* out = m_outBuffers[i];
     for (int f = 0; f < kBlockFrames; ++f, out += frameBytes) {
-        const double s = EncodeGeneratorFrame(m_gen->NextFrame(), m_outBits, fftChannel, out);
+        const double s = EncodeGeneratorFrame(m_gen->NextFrame(), bits, fftChannel, out);
         if (feed) AppendHistorySample(s);
     }
     if (feed) PublishHistoryBlock();
+    // Only what the device took is recorded: a recording never runs ahead of what was played.
+    if (QueueOutput(i) == 0) return 0;
     if (!InputOpen()) AppendRecording(m_outBuffers[i], static_cast<uint32_t>(kBlockFrames * frameBytes));
-    return QueueOutput(i);
+    return 1;
 }
 
 // Consumer side of the loop-back ring: drops every waiting byte (always whole frames, as the producer

@@ -21,6 +21,7 @@ class TickHost {
     // Called on the timer thread. While the scope panel exists and takes samples, lends its sample
     // array (the panel's m_samples, count entries) and returns it; the panel is neither painted nor
     // destroyed until UnlockScopeSamples. Returns null, lending nothing, when there is no panel.
+    // First in the lock order: the tick takes the spectrum lock while it holds the scope's samples.
     virtual float* LockScopeSamples(int32_t* count) = 0;
     // Called on the timer thread, after a LockScopeSamples that returned an array.
     virtual void UnlockScopeSamples() = 0;

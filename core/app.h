@@ -75,14 +75,17 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     // thread: every paint that reads the spectra holds it while it reads, whatever triggered the paint,
     // and so may a handler that clears or sets up the history. The tick never holds it while it waits
     // for the GUI thread, so the GUI thread waits at most one copy and transform.
+    // Lock order, for any thread that holds more than one: the scope's samples (LockScopeSamples),
+    // then m_spectrumLock, then the analysis lock (AnalysisLock); never the other way round.
     std::mutex m_spectrumLock;
 
     // Member objects, in construction order. The audio engine's tap writes the FFT engine's rings, and
-    // its output plays the synthesis engine.
+    // its output plays the synthesis engine: both are declared before it, so that it is destroyed
+    // first and its threads have stopped before the objects they use go.
     CPreferences m_preferences;
-    CWave m_wave;
     Cfft m_fft;
     CWavGen m_wavGen{*this};
+    CWave m_wave;
     CAboutDlg m_aboutDlg;  // reads the version block at start-up
 };
 

@@ -38,6 +38,7 @@ CPreferences::~CPreferences() = default;
 
 bool CPreferences::Open(const std::string& configDir) {
     Close();
+    std::lock_guard lock(m_lock);
     bool folderExists = false;
     std::unique_ptr<SettingsMedium> medium =
         SettingsMedium::Open(configDir, kOrganisation, kApplication, kGroup, &folderExists);
@@ -49,25 +50,29 @@ bool CPreferences::Open(const std::string& configDir) {
 }
 
 void CPreferences::Close() {
+    std::lock_guard lock(m_lock);
     m_hRootKey = nullptr;
     m_hPrefKey = nullptr;
     m_medium.reset();
 }
 
 std::string CPreferences::FilePath() const {
+    std::lock_guard lock(m_lock);
     return m_medium ? m_medium->FilePath() : std::string();
 }
 
 int32_t CPreferences::ReadInt(const char* name, int32_t defaultValue) {
+    std::lock_guard lock(m_lock);
     if (m_hPrefKey == nullptr) return 0;
     int32_t value = 0;
     const std::optional<std::string> stored = m_hPrefKey->Read(name);
     if (stored && ParseInt32(*stored, &value)) return value;
-    WriteInt(name, defaultValue);
+    Store(name, std::to_string(defaultValue));
     return defaultValue;
 }
 
 void CPreferences::ReadString(const char* name, char* dest, const char* defaultValue) {
+    std::lock_guard lock(m_lock);
     if (m_hPrefKey == nullptr) return;
     const std::optional<std::string> stored = m_hPrefKey->Read(name);
     if (stored && stored->size() <= kMaxStoredText && HasPrintableContent(stored->c_str())) {
@@ -76,16 +81,20 @@ void CPreferences::ReadString(const char* name, char* dest, const char* defaultV
     }
     std::strncpy(dest, defaultValue, kPathBytes - 1);
     dest[kPathBytes - 1] = '\0';
-    WriteString(name, dest);
+    Store(name, std::string(dest, static_cast<size_t>(PrintableLength(dest))));
 }
 
 void CPreferences::WriteInt(const char* name, int32_t value) {
-    if (m_hPrefKey == nullptr) return;
-    m_hPrefKey->Write(name, std::to_string(value));
+    std::lock_guard lock(m_lock);
+    Store(name, std::to_string(value));
 }
 
 // Only the printable start of the text is stored.
 void CPreferences::WriteString(const char* name, const char* text) {
-    if (m_hPrefKey == nullptr) return;
-    m_hPrefKey->Write(name, std::string(text, static_cast<size_t>(PrintableLength(text))));
+    std::lock_guard lock(m_lock);
+    Store(name, std::string(text, static_cast<size_t>(PrintableLength(text))));
+}
+
+void CPreferences::Store(const char* name, const std::string& text) {
+    if (m_hPrefKey != nullptr) m_hPrefKey->Write(name, text);
 }

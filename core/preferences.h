@@ -2,9 +2,11 @@
 // The preferences store: one value per setting, read with a default that is written back when the
 // value is missing, and written at the moment a setting changes. The medium is a per-user INI file
 // (organisation "Malvo", application "Varnel", group "Preferences") in the XDG config folder.
-// Every write reaches the file before the call returns. Safe to call from any thread.
+// Every write reaches the file before the call returns. Safe to call from any thread: every call
+// holds m_lock while it uses the store, so Close never releases it under another thread's read or write.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class SettingsMedium;
@@ -43,5 +45,8 @@ class CPreferences {
     SettingsMedium* m_hPrefKey = nullptr;  // the open store, null when none
 
   private:
+    void Store(const char* name, const std::string& text);  // with m_lock held
+
+    mutable std::mutex m_lock;
     std::unique_ptr<SettingsMedium> m_medium;
 };

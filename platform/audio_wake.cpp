@@ -21,10 +21,17 @@ void AudioWake::Signal() const {
     [[maybe_unused]] ssize_t n = write(m_fd, &one, sizeof one);
 }
 
+// The flag is cleared before the counter is read, so a signal never finds the flag set over an empty
+// counter for long: one that comes between the two has its write read here, and the flag it left set
+// is turned back into a readable counter. At worst the waiter wakes once for nothing.
 void AudioWake::Drain() const {
+    m_pending.exchange(false, std::memory_order_acq_rel);
     uint64_t count;
     [[maybe_unused]] ssize_t n = read(m_fd, &count, sizeof count);
-    m_pending.store(false, std::memory_order_release);
+    if (m_pending.load(std::memory_order_acquire)) {
+        const uint64_t one = 1;
+        n = write(m_fd, &one, sizeof one);
+    }
 }
 
 int64_t SteadyNowNs() {

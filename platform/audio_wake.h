@@ -18,8 +18,8 @@ class AudioWake {
     // Any thread; never blocks. Signals that arrive while one is pending cost no system call.
     void Signal() const;
     // The waiting thread: forget the signals seen so far. The waiter must look at the state the
-    // signals announce after Drain returns: a signal that comes during Drain may be folded into the
-    // one just drained.
+    // signals announce after Drain returns; a signal that comes during or after Drain leaves the
+    // descriptor readable, so the next wait returns at once.
     void Drain() const;
 
   private:

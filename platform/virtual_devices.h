@@ -23,8 +23,9 @@ class VirtualFaults {
     void FailNextOpen(AudioResult code);
     // From now on, for this long, the device completes no block (it answers commands as usual).
     void Stall(uint32_t milliseconds);
-    // The open device disappears at its next turn, like an unplugged USB device.
-    void Vanish() { m_vanish.store(true, std::memory_order_release); }
+    // The open device disappears at its next turn, like an unplugged USB device; for goneMs from now
+    // it cannot be opened either (kAudioNoDriver), as until the device is plugged in again.
+    void Vanish(uint32_t goneMs = 0);
     // Disarms everything.
     void Clear();
 
@@ -38,6 +39,7 @@ class VirtualFaults {
     std::atomic<AudioResult> m_failNextOpen{kAudioOk};
     std::atomic<int64_t> m_stallUntilNs{0};
     std::atomic<bool> m_vanish{false};
+    std::atomic<int64_t> m_goneUntilNs{0};
 };
 
 VirtualFaults& VirtualOutputFaults();

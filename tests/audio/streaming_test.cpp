@@ -1,6 +1,7 @@
 // The output and input streams on the virtual devices: file blocks, the loop-back ring, the generator
 // through the virtual cable into the analysis, the watchdog, recordings and a shutdown that never hangs.
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,13 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         std::this_thread::sleep_for(2ms);
     }
     return true;
+}
+
+// CPU time of the whole test program, in seconds.
+double ProcessCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -78,6 +86,19 @@ class StreamingTest : public ::testing::Test {
         m_genRunning = 1;
         m_genActive = 1;
         m_wave->StartOutput();
+    }
+
+    // A 16-bit stereo file of the given payload bytes at 48 kHz, playing on the virtual output.
+    std::string PlayFile(uint32_t payloadBytes) {
+        const std::string path = m_dir + "/play.wav";
+        EXPECT_TRUE(wav_fixture::WriteFile(
+            path, wav_fixture::Riff(wav_fixture::Fmt(2, 16, 48000) +
+                                    wav_fixture::Chunk("data", wav_fixture::Pattern(payloadBytes)))));
+        EXPECT_EQ(m_wave->OpenWavFile(path.c_str()), 1);
+        EXPECT_EQ(m_wave->OpenOutput(16, m_virtualOut, 48000), kAudioOk);
+        m_wave->m_playing = 1;
+        m_wave->StartOutput();
+        return path;
     }
 
     // Blocks the output has queued since the last call (moves of the refill cursor).
@@ -157,7 +178,7 @@ TEST_F(StreamingTest, LoopBackTakesWholeBlocksAcrossTheRingsWrap) {
 TEST_F(StreamingTest, LoopBackResynchronisesWhenTheOutputFallsBehind) {
     m_wave->m_inBits = 24;
     m_wave->m_inChannels = 2;
-    m_wave->m_outBits = 24;
+    m_wave->m_openOutBits = 24;  // as if the output were open in 24 bits
     const Bytes block(384, 0x5A);
     for (int i = 0; i < 200; ++i)
         m_wave->WriteLoopRing(block.data(), 384);
@@ -199,6 +220,116 @@ TEST_F(StreamingTest, GeneratorThroughTheVirtualCableReachesTheSpectrum) {
     EXPECT_NEAR(*peak, 520.0 - 4 * 6.02, 0.5);  // -6 dB re full scale
     m_wave->StopInputThread();
     m_wave->StopOutputThread();
+}
+
+// The file goes away under the output thread, while it plays the file and while it plays the
+// generator: the thread has always left the file before its view is unmapped.
+TEST_F(StreamingTest, FileClosedOrReplacedWhileTheOutputStreams) {
+    const std::string path = PlayFile(48000 * 4);
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        std::this_thread::sleep_for(20ms);
+        m_wave->CloseWavFile();
+        ASSERT_EQ(m_wave->OpenWavFile(path.c_str()), 1);
+        m_wave->m_playing = 1;  // the open stopped the stream; the thread plays on regardless
+    }
+    m_wave->StopOutputThread();
+    m_wave->m_playing = 0;
+    m_wave->CloseWavFile();
+
+    StartGenerator(16, 48000, 1000.0, -20);
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(m_wave->OpenWavFile(path.c_str()), 1);  // the thread analyses the file at once
+        std::this_thread::sleep_for(5ms);
+        m_wave->CloseWavFile();
+    }
+    Progress();
+    EXPECT_TRUE(WaitUntil([&] { return Progress() > 0; }, 2000ms));
+    m_wave->StopOutputThread();
+}
+
+// Another program cuts the file short while it plays: playback goes on in what is left, and a file
+// cut into its header plays nothing. Nothing past the new end is touched (that would raise SIGBUS).
+TEST_F(StreamingTest, AFileCutShortWhilePlayingEndsWhereItNowEnds) {
+    const std::string path = PlayFile(4 << 20);
+    ASSERT_TRUE(WaitUntil([&] { return Progress() > 0; }, 2000ms));
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(::truncate(path.c_str(), 44 + 64000), 0);
+    std::this_thread::sleep_for(500ms);  // longer than the 64000 bytes last: playback starts over
+    Progress();
+    EXPECT_TRUE(WaitUntil([&] { return Progress() > 0; }, 2000ms));
+
+    ASSERT_EQ(::truncate(path.c_str(), 20), 0);
+    std::this_thread::sleep_for(500ms);
+    Progress();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Progress(), 0);
+    m_wave->StopOutputThread();
+}
+
+// An output device that vanishes (unplugged) is closed and opened again once it is back. While it is
+// gone the thread sleeps, and the recording of the generator gains no more than real time.
+TEST_F(StreamingTest, AVanishedOutputIsReopenedWhenItReturns) {
+    const std::string path = m_dir + "/gone.wav";
+    ASSERT_EQ(m_wave->CreateWavFile(2, 16, path.c_str(), 48000), 1);
+    m_wave->m_recording = 1;
+    StartGenerator(16, 48000, 1000.0, -20);
+    ASSERT_TRUE(WaitUntil([&] { return Progress() > 0; }, 2000ms));
+
+    const uint32_t recordedBefore = m_wave->m_recBytes;
+    const auto gone = std::chrono::steady_clock::now();
+    VirtualOutputFaults().Vanish(1500);
+    std::this_thread::sleep_for(300ms);  // the watchdog has closed the device by now
+    const double cpuFrom = ProcessCpuSeconds();
+    std::this_thread::sleep_for(1000ms);
+    const double cpuShare = (ProcessCpuSeconds() - cpuFrom) / 1.0;
+    EXPECT_LT(cpuShare, 0.15) << "the output thread spins while the device is gone";
+    EXPECT_EQ(m_wave->m_watchdogReopens, 0u);
+
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_watchdogReopens > 0u; }, 3000ms));
+    Progress();
+    ASSERT_TRUE(WaitUntil([&] { return Progress() > 0; }, 2000ms));
+    EXPECT_TRUE(m_wave->OutputOpen());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count();
+    const double realTime = 48000.0 * 4 * elapsed + kQueueBlocks * 256.0;  // plus the queue primed anew
+    EXPECT_LE(m_wave->m_recBytes - recordedBefore, realTime);
+    m_wave->StopOutputThread();
+    m_wave->m_recording = 0;
+    m_wave->FinishWavFile();
+}
+
+// The watchdog reopens the device in the format it was opened with, whatever the selection says now.
+TEST_F(StreamingTest, WatchdogReopensInTheFormatTheDeviceWasOpenedWith) {
+    StartGenerator(24, 96000, 1000.0, -20);
+    ASSERT_TRUE(WaitUntil([&] { return Progress() > 0; }, 2000ms));
+    m_wave->m_outBits = 16;  // another selection, not opened
+    m_wave->m_outRate = 44100;
+    VirtualOutputFaults().RefuseFormat(44100, 16);
+    VirtualOutputFaults().Stall(300);
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_watchdogReopens > 0u; }, 3000ms));
+    Progress();
+    EXPECT_TRUE(WaitUntil([&] { return Progress() > 0; }, 3000ms));
+    EXPECT_EQ(m_wave->m_openOutBits, 24);
+    EXPECT_EQ(m_wave->m_openOutRate, 96000);
+    m_wave->StopOutputThread();
+}
+
+// Opening a file releases an input device left open, so that it can be opened again.
+TEST_F(StreamingTest, OpeningAFileReleasesTheInputDevice) {
+    ASSERT_EQ(m_wave->OpenInput(16, m_virtualIn, 48000, 2), kAudioOk);
+    ASSERT_EQ(m_wave->PrepareInputBuffers(), 1);
+    const std::string path = m_dir + "/in.wav";
+    ASSERT_TRUE(wav_fixture::WriteFile(
+        path, wav_fixture::Riff(wav_fixture::Fmt(2, 16, 48000) +
+                                wav_fixture::Chunk("data", wav_fixture::Pattern(64)))));
+    ASSERT_EQ(m_wave->OpenWavFile(path.c_str()), 1);
+    EXPECT_FALSE(m_wave->InputOpen());
+    AudioIn* again = nullptr;
+    ASSERT_EQ(AudioIn::Open(
+                  &again, static_cast<uint32_t>(m_virtualIn), MakePcmFormat(2, 48000, 16),
+                  [](AudioIn*, AudioMessage, uintptr_t, WaveHeader*) {}, 0),
+              kAudioOk);
+    EXPECT_EQ(again->Close(), kAudioOk);
 }
 
 TEST_F(StreamingTest, WatchdogReopensAStalledDeviceButNotAPausedOne) {

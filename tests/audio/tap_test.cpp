@@ -197,8 +197,8 @@ TEST_F(TapTest, BlockMeetingAResetIsLeftOutNotMixed) {
     EXPECT_EQ(PosFull(), 64);
 }
 
-// A writer feeding blocks while the GUI thread clears, resets and redesigns: positions stay ring
-// indexes and ThreadSanitizer sees the ordering.
+// A writer feeding blocks while the GUI thread clears, resets and redesigns: a block is either in the
+// ring whole or left out, never half-published, and ThreadSanitizer sees the ordering.
 TEST_F(TapTest, ResetsFromAnotherThreadKeepPositionsValid) {
     SetFormat(2, 24);
     m_settings.m_logFreqScale = 1;
@@ -213,9 +213,7 @@ TEST_F(TapTest, ResetsFromAnotherThreadKeepPositionsValid) {
         m_fft->ClearHistory();
         m_wave->ResetDecimators();
         DesignHighPass(i % 2 ? kHighPassBessel : kHighPassButterworth, 150.0, 48000.0);
-        const int pos = PosFull();
-        ASSERT_GE(pos, 0);
-        ASSERT_LT(pos, 65536);
+        ASSERT_EQ(PosFull() % 64, 0) << "a block of 64 frames was cut by a reset";
     }
     stop = true;
     writer.join();

@@ -53,6 +53,21 @@ inline Bytes Fmt(int channels, int bits, int rate, uint32_t fmtSize = 16, const 
     return Chunk(id, payload);
 }
 
+// The fmt chunk of the extensible format (40 bytes), as 24-bit files are commonly written: valid bits,
+// channel mask and the sub-format GUID, whose first two bytes are the format tag it stands for (1 PCM).
+inline Bytes Extensible(int channels, int bits, int validBits, int subFormat = 1, int rate = 48000) {
+    Bytes fmt = Fmt(channels, bits, rate, 40, "fmt ", 0xFFFE);
+    const size_t p = 8 + 16;  // past the chunk header and the plain fields
+    fmt[p] = 22;              // extra size
+    fmt[p + 2] = static_cast<uint8_t>(validBits);
+    fmt[p + 4] = channels == 1 ? 0x4 : 0x3;  // front centre, or front left and right
+    const uint8_t guid[16] = {
+        static_cast<uint8_t>(subFormat), 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    for (size_t i = 0; i < sizeof guid; ++i)
+        fmt[p + 8 + i] = guid[i];
+    return fmt;
+}
+
 // "RIFF", its size (of what follows unless declared), "WAVE", then the chunks.
 inline Bytes Riff(const Bytes& chunks, std::optional<uint32_t> declaredSize = {}, const char* riff = "RIFF",
                   const char* wave = "WAVE") {

@@ -1,7 +1,9 @@
 // The WAV reader against files built byte by byte: what opens, what is refused and with which message.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "audio/wave.h"
 #include "platform/message.h"
 #include "tests/audio/wav_fixture.h"
+#include "tests/support/returns_within.h"
 
 namespace {
 
@@ -81,8 +84,28 @@ TEST_F(WavReaderTest, OpensWhatIsPlayableAndRefusesTheRest) {
         {"odd LIST with its pad byte", Riff(fmt + Chunk("LIST", Pattern(5)) + Data(64)), nullptr, 58, 64},
         {"nine chunks before data", Riff(fmt + Chunks(9) + Data(64)), nullptr, 44 + 9 * 14, 64},
         {"data longer than the file", Riff(fmt + Chunk("data", Pattern(100), 1000u)), nullptr, 44, 100},
-        {"JUNK before fmt", Riff(Chunk("JUNK", Pattern(4)) + fmt + Data(64)), "Corrupted file", 0, 0},
-        {"fmt 40", Riff(Fmt(2, 16, 48000, 40) + Data(8)), "Could not cope with this File format", 0, 0},
+        // Recorders and editors: chunks before "fmt ", the extensible format for PCM.
+        {"JUNK before fmt", Riff(Chunk("JUNK", Pattern(28)) + fmt + Data(64)), nullptr, 44 + 36, 64},
+        {"bext and odd LIST before fmt",
+         Riff(Chunk("bext", Pattern(602)) + Chunk("LIST", Pattern(9)) + fmt + Data(64)), nullptr,
+         44 + 610 + 18, 64},
+        {"extensible 24-bit stereo", Riff(Extensible(2, 24, 24) + Data(60)), nullptr, 68, 60},
+        {"extensible 16-bit mono after JUNK",
+         Riff(Chunk("JUNK", Pattern(4)) + Extensible(1, 16, 16) + Data(8)), nullptr, 80, 8},
+        {"ten chunks before fmt", Riff(Chunks(10) + fmt + Data(64)), "Corrupted file", 0, 0},
+        {"data before fmt", Riff(Data(8) + fmt + Data(64)), "Corrupted file", 0, 0},
+        {"chunk before fmt past the end", Riff(Chunk("JUNK", Pattern(4), 0xFFFFFF00u) + fmt + Data(8)),
+         "Corrupted file", 0, 0},
+        {"fmt 40 not extensible", Riff(Fmt(2, 16, 48000, 40) + Data(8)),
+         "Could not cope with this File format", 0, 0},
+        {"extensible float", Riff(Extensible(2, 24, 24, 3) + Data(60)),
+         "Could not cope with this File format", 0, 0},
+        {"extensible 20 valid bits", Riff(Extensible(2, 24, 20) + Data(60)),
+         "Could not cope with this File format", 0, 0},
+        {"extensible 32-bit", Riff(Extensible(2, 32, 32) + Data(64)), "Could not cope with this File format",
+         0, 0},
+        {"extensible 6 channels", Riff(Extensible(6, 16, 16) + Data(60)),
+         "Could not cope with this File format", 0, 0},
         {"ten chunks before data", Riff(fmt + Chunks(10) + Data(64)), "Could not decode this Wav file...", 0,
          0},
         {"chunk size past the end", Riff(fmt + Chunk("LIST", Pattern(4), 0xFFFFFF00u) + Data(64)),
@@ -141,7 +164,12 @@ TEST_F(WavReaderTest, ReportsFilesThatCannotBeOpenedOrMapped) {
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(m_wave->OpenWavFile((m_dir + "/missing.wav").c_str()), 0);
     EXPECT_EQ(m_wave->OpenWavFile(m_dir.c_str()), 0);  // a folder
-    const std::vector<std::string> expected = {"Error: Could not open File", "Error: Could not access File"};
+    // A named pipe that nobody writes to is refused at once, not waited for.
+    const std::string fifo = m_dir + "/pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ReturnsWithin(std::chrono::seconds(5), [&] { EXPECT_EQ(m_wave->OpenWavFile(fifo.c_str()), 0); });
+    const std::vector<std::string> expected = {"Error: Could not open File", "Error: Could not access File",
+                                               "Error: Could not access File"};
     EXPECT_EQ(m_messages, expected);
 }
 

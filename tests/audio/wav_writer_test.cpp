@@ -126,8 +126,9 @@ TEST_F(WavWriterTest, StopsAtTheLastWholeFrameThatFits) {
     EXPECT_EQ(Le32(file, 4), 1032u);
 }
 
-// A child records without ever finishing and dies by SIGKILL in the middle of its appends: the file
-// still opens, holding everything appended up to the last once-a-second patch of the sizes.
+// A child records without ever finishing and dies by SIGKILL after its writer has written two and a
+// half seconds: the file still opens, holding everything up to the last once-a-second patch of the
+// sizes.
 TEST_F(WavWriterTest, RecordingSurvivesAKilledProcessUpToItsLastPatch) {
     constexpr int kBlock = 256;                          // 64 stereo 16-bit frames
     constexpr uint32_t kSecond = 48000 * 2 * 2;          // bytes of one second
@@ -141,6 +142,9 @@ TEST_F(WavWriterTest, RecordingSurvivesAKilledProcessUpToItsLastPatch) {
         m_wave->m_recording = 1;
         for (int i = 0; i < kBlocks; ++i)
             m_wave->AppendRecording(audio.data() + i * kBlock, kBlock);
+        // Audio comes in real time, far slower than the disk takes it: let the writer catch up.
+        for (int waited = 0; m_wave->m_recWritten != m_wave->m_recBytes && waited < 5000; ++waited)
+            ::usleep(1000);
         ::kill(::getpid(), SIGKILL);
         ::_exit(2);
     }

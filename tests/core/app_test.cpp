@@ -22,10 +22,11 @@ TEST(CVarnelApp, DefaultsAndSetupResetsTheDecimators) {
                                4, 0, 5, 0, 6, 0};  // three frames: a partial decimator block
     theApp.m_wave.FeedAnalysis(block, sizeof block);
     EXPECT_EQ(theApp.m_wave.m_decimBank[0].m_fill, 3);
+    EXPECT_NE(theApp.m_wave.m_decimBank[0].m_block[1], 0.0);  // the second frame waits in the block
 
     theApp.m_fft.Setup(8192);
     EXPECT_EQ(theApp.m_wave.m_decimBank[0].m_fill, 0);
-    EXPECT_EQ(theApp.m_wave.m_decimBank[0].m_line[0][1], 0.0);
+    EXPECT_EQ(theApp.m_wave.m_decimBank[0].m_block[1], 0.0);
     EXPECT_EQ(theApp.m_fft.Length(), 8192);
 
     theApp.m_wave.m_inRunning = 0;

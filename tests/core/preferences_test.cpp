@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -146,3 +147,25 @@ TEST_F(PreferencesTest, WritersOnSeveralThreads) {
 }
 
 }  // namespace
+
+// The store closes and opens again while another thread reads and writes: a call finds the store
+// either open or closed, never released under it.
+TEST_F(PreferencesTest, CloseWhileAnotherThreadUsesTheStore) {
+    std::atomic<bool> stop{false};
+    std::thread user([this, &stop] {
+        char text[kPathBytes];
+        while (!stop) {
+            m_prefs.WriteInt("SCOPE_GAIN", 3);
+            m_prefs.ReadString("LAST_DIR", text, "/home");
+            m_prefs.ReadInt("SCOPE_GAIN", 1);
+        }
+    });
+    for (int i = 0; i < 30; ++i) {
+        m_prefs.Close();
+        ASSERT_TRUE(m_prefs.Open(m_dir));
+    }
+    stop = true;
+    user.join();
+    m_prefs.WriteInt("SCOPE_GAIN", 5);  // the store reopened last is the one in use
+    EXPECT_EQ(m_prefs.ReadInt("SCOPE_GAIN", -1), 5);
+}

@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
         {"chunks.wav",
          Riff(fmt + Chunk("JUNK", Pattern(6)) + Chunk("fact", Pattern(4)) + Chunk("data", Pattern(32)))},
         {"truncated.wav", Riff(fmt + Chunk("data", Pattern(16), 4096u))},
+        {"extensible24.wav", Riff(Extensible(2, 24, 24) + Chunk("data", Pattern(60)))},
+        {"junk-first.wav",
+         Riff(Chunk("JUNK", Pattern(28)) + Chunk("bext", Pattern(9)) + fmt + Chunk("data", Pattern(64)))},
         {"lower.wav", Riff(Fmt(2, 24, 44100) + Chunk("data", Pattern(60)), {}, "riff", "wave")},
     };
     for (const auto& seed : seeds) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "audio_test_util.h"
 
@@ -12,22 +13,34 @@ namespace {
 constexpr WaveFormat kStereo48k16 = MakePcmFormat(2, 48000, 16);
 constexpr uint32_t kBlockBytes = 64 * 4;
 
-TEST(VirtualPacing, FortyEightThousandFramesTakeOneSecond) {
+// The output plays at the rate of its format: between two points two seconds apart, the frames it
+// completed match the time that passed. The device completes blocks in batches up to 20 ms late, and
+// the test thread may wake late on a busy machine; both shift a point by tens of milliseconds, so the
+// rate is taken over a long span with a 3 % margin. A wrong rate (44.1 for 48 kHz is 8 %) still fails.
+TEST(VirtualPacing, PlaysAtTheRateOfItsFormat) {
     CallbackLog log;
     AudioOut* out = nullptr;
     ASSERT_EQ(
         AudioOut::Open(&out, VirtualOutputId(), kStereo48k16, &LogOut, reinterpret_cast<uintptr_t>(&log)),
         kAudioOk);
-    HeaderSet headers(48000 / 64, kBlockBytes);
+    HeaderSet headers(3 * 48000 / 64, kBlockBytes);  // three seconds
     for (size_t i = 0; i < headers.size(); ++i)
         ASSERT_EQ(out->Prepare(&headers[i]), kAudioOk);
-
-    const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < headers.size(); ++i)
         ASSERT_EQ(out->Write(&headers[i]), kAudioOk);
+
+    // A point: the blocks done and the time, read together as soon as a quarter second has played.
+    const auto point = [&](size_t atLeast) {
+        EXPECT_TRUE(log.WaitFor(AudioMessage::kDone, atLeast, 10s));
+        const size_t done = log.Count(AudioMessage::kDone);
+        return std::make_pair(done, std::chrono::steady_clock::now());
+    };
+    const auto [blocksFrom, from] = point(48000 / 64 / 4);
+    const auto [blocksTo, to] = point(blocksFrom + 2 * 48000 / 64);
+    const double seconds = std::chrono::duration<double>(to - from).count();
+    const double played = static_cast<double>((blocksTo - blocksFrom) * 64) / 48000.0;
+    EXPECT_NEAR(played / seconds, 1.0, 0.03) << played << " s played in " << seconds << " s";
     ASSERT_TRUE(log.WaitFor(AudioMessage::kDone, headers.size(), 10s));
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_NEAR(took.count(), 1.0, 0.02);
     EXPECT_EQ(out->Close(), kAudioOk);
 }
 
