@@ -18,12 +18,15 @@ QString DeviceName(const AudioDeviceCaps& caps) {
     return QString::fromUtf8(caps.m_name);
 }
 
-// The entry index whose name equals name ignoring case (the last match wins), else 0.
-int MatchingEntry(const QComboBox* list, const char* name) {
-    int index = 0;
+// The entry index whose name equals name ignoring case (the last match wins). Without a match: entry
+// 0, or when it offers no format (a system default whose sound server is not running), the first
+// entry that does, so that a first start on a machine without a sound card plays on the virtual device.
+int MatchingEntry(const QComboBox* list, const char* name, const AudioDeviceCaps* caps) {
+    for (int i = list->count() - 1; i >= 0; --i)
+        if (list->itemText(i).compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0) return i;
     for (int i = 0; i < list->count(); ++i)
-        if (list->itemText(i).compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0) index = i;
-    return index;
+        if (caps[i].m_formats != 0) return i;
+    return 0;
 }
 
 void SelectCode(QComboBox* list, uint32_t code) {
@@ -48,7 +51,7 @@ void CVarnelDlg::InitInputDevices() {
     wave.m_numInDevices = wave.EnumInputDevices();
     for (int i = 0; i < wave.m_numInDevices; ++i)
         devices->addItem(DeviceName(wave.m_inCaps[i]));
-    m_inDeviceIndex = MatchingEntry(devices, m_app.m_curAudioDevIn);
+    m_inDeviceIndex = MatchingEntry(devices, m_app.m_curAudioDevIn, wave.m_inCaps);
     if (devices->count() > 0) {
         devices->setCurrentIndex(m_inDeviceIndex);
         if (devices->currentIndex() >= 0 && devices->currentIndex() != wave.m_inDevice) ApplyInputDevice();
@@ -64,7 +67,7 @@ void CVarnelDlg::InitOutputDevices() {
     wave.m_numOutDevices = wave.EnumOutputDevices();
     for (int i = 0; i < wave.m_numOutDevices; ++i)
         devices->addItem(DeviceName(wave.m_outCaps[i]));
-    m_outDeviceIndex = MatchingEntry(devices, m_app.m_curAudioDevOut);
+    m_outDeviceIndex = MatchingEntry(devices, m_app.m_curAudioDevOut, wave.m_outCaps);
     if (devices->count() > 0) {
         devices->setCurrentIndex(m_outDeviceIndex);
         OnOutDeviceChange();

@@ -28,6 +28,11 @@ TEST_F(WindowTest, FirstStartFillsAndSelectsEveryListAndWritesTheDefaultsBack) {
     EXPECT_EQ(app->m_fftLength, 8192);
     EXPECT_EQ(app->m_fft.Length(), 8192);
     EXPECT_EQ(dlg->m_nbPeakLabels, 4);
+    // Devices that can play: never a default whose server is down when another entry works.
+    EXPECT_NE(app->m_wave.m_outCaps[List(kIdOutputDevice)->currentIndex()].m_formats, 0u);
+    EXPECT_NE(app->m_wave.m_inCaps[List(kIdInputDevice)->currentIndex()].m_formats, 0u);
+    EXPECT_EQ(List(kIdOutputFormat)->currentText(), "48 kHz, 16-bit");
+    EXPECT_EQ(List(kIdInputFormat)->currentText(), "48 kHz, 16 bits");
 
     const std::map<std::string, std::string> expected = {
         {"FFTChannel", "0"},     {"DownSampling", "1"},   {"LogFreqScale", "0"}, {"FFT_LENGTH", "3"},
