@@ -150,6 +150,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void ConnectHandlers();
     void ApplyInputDevice();
     void CloseAudioInput();
+    void EndSourcePlayback();
     void StartFilePlayback(const QString& path);
     void CloseOutputForNewFormat();
     void StopGeneratorForSource();

@@ -40,38 +40,37 @@ void CopyName(char (&dest)[kPathBytes], const QString& text) {
     dest[kPathBytes - 1] = '\0';
 }
 
+// Fills a device list with the entries' names and selects the one the store names (see
+// MatchingEntry); returns its index.
+int FillDeviceList(QComboBox* devices, const AudioDeviceCaps* caps, int count, const char* storedName) {
+    devices->clear();
+    for (int i = 0; i < count; ++i)
+        devices->addItem(DeviceName(caps[i]));
+    const int index = MatchingEntry(devices, storedName, caps);
+    if (count > 0) devices->setCurrentIndex(index);
+    return index;
+}
+
 }  // namespace
 
 // The device steps of the settings initialisation: the input list first, then the output list.
 void CVarnelDlg::InitInputDevices() {
     CWave& wave = m_app.m_wave;
     m_app.m_preferences.ReadString("CurAudioDevIn", m_app.m_curAudioDevIn, "");
-    QComboBox* devices = Combo(kIdInputDevice);
-    devices->clear();
     wave.m_numInDevices = wave.EnumInputDevices();
-    for (int i = 0; i < wave.m_numInDevices; ++i)
-        devices->addItem(DeviceName(wave.m_inCaps[i]));
-    m_inDeviceIndex = MatchingEntry(devices, m_app.m_curAudioDevIn, wave.m_inCaps);
-    if (devices->count() > 0) {
-        devices->setCurrentIndex(m_inDeviceIndex);
-        if (devices->currentIndex() >= 0 && devices->currentIndex() != wave.m_inDevice) ApplyInputDevice();
-    }
+    QComboBox* devices = Combo(kIdInputDevice);
+    m_inDeviceIndex = FillDeviceList(devices, wave.m_inCaps, wave.m_numInDevices, m_app.m_curAudioDevIn);
+    if (devices->currentIndex() >= 0 && devices->currentIndex() != wave.m_inDevice) ApplyInputDevice();
     FillInFormatList();
 }
 
 void CVarnelDlg::InitOutputDevices() {
     CWave& wave = m_app.m_wave;
     m_app.m_preferences.ReadString("CurAudioDevOut", m_app.m_curAudioDevOut, "");
-    QComboBox* devices = Combo(kIdOutputDevice);
-    devices->clear();
     wave.m_numOutDevices = wave.EnumOutputDevices();
-    for (int i = 0; i < wave.m_numOutDevices; ++i)
-        devices->addItem(DeviceName(wave.m_outCaps[i]));
-    m_outDeviceIndex = MatchingEntry(devices, m_app.m_curAudioDevOut, wave.m_outCaps);
-    if (devices->count() > 0) {
-        devices->setCurrentIndex(m_outDeviceIndex);
-        OnOutDeviceChange();
-    }
+    m_outDeviceIndex =
+        FillDeviceList(Combo(kIdOutputDevice), wave.m_outCaps, wave.m_numOutDevices, m_app.m_curAudioDevOut);
+    if (Combo(kIdOutputDevice)->count() > 0) OnOutDeviceChange();
     FillOutFormatList();
 }
 

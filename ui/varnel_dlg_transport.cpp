@@ -90,16 +90,21 @@ int CVarnelDlg::RestartStreams() {
     return 1;
 }
 
-void CVarnelDlg::CloseInputFile() {
-    CWave& wave = m_app.m_wave;
-    if (!wave.WavFileOpen()) return;
-    SuspendStreams(false);
-    wave.m_playing = 0;
+// A source going away: nothing plays, the output format is free again, and its history is cleared.
+void CVarnelDlg::EndSourcePlayback() {
+    m_app.m_wave.m_playing = 0;
     SetButton(kIdPlay, "Play", false);
     Control(kIdPlay)->setEnabled(false);
     Control(kIdOutputFormat)->setEnabled(true);
     m_app.m_fft.ClearHistory();
     RedrawSheet();
+}
+
+void CVarnelDlg::CloseInputFile() {
+    CWave& wave = m_app.m_wave;
+    if (!wave.WavFileOpen()) return;
+    SuspendStreams(false);
+    EndSourcePlayback();
     wave.CloseWavFile();
     Pause(200);
 }
@@ -148,12 +153,7 @@ void CVarnelDlg::CloseAudioInput() {
     CWave& wave = m_app.m_wave;
     Control(kIdOpenInputWavFile)->setEnabled(true);
     SuspendStreams(m_app.m_genRunning == 0);
-    wave.m_playing = 0;
-    SetButton(kIdPlay, "Play", false);
-    Control(kIdPlay)->setEnabled(false);
-    Control(kIdOutputFormat)->setEnabled(true);
-    m_app.m_fft.ClearHistory();
-    RedrawSheet();
+    EndSourcePlayback();
     if (wave.InputOpen()) wave.CloseInput();
     Button(kIdOpenAudioInput)->setText("Open Audio Input");
     if (Button(kIdOpenAudioInput)->isChecked()) {
