@@ -1,6 +1,7 @@
 // The transport of the analyser window on the virtual devices: a WAV file opened, played and
 // analysed, the input device captured, a recording made, and the format texts the lists use.
 #include <QFile>
+#include <QDir>
 #include <QGroupBox>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,20 @@ TEST_F(TransportTest, AWavFileOpensPlaysAndIsAnalysed) {
     Click(kIdPlay);
     EXPECT_EQ(Box(kIdPlay)->text(), "Stop Playing");
     EXPECT_EQ(app->m_wave.m_paused, 0);
+}
+
+// Linux paths: longer than 260 bytes, with a colon and non-ASCII letters in the name.
+TEST_F(TransportTest, LongPathsAndAnyNameOpenAndTitleTheSheet) {
+    OpenOnVirtualDevices();
+    QString dir = m_configDir.path();
+    while (dir.size() < 300)
+        dir += "/a-rather-long-folder-name";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    openAnswer = QString::fromStdString(ToneFile(dir, "take 1: ünïcode.wav"));
+    Click(kIdOpenInputWavFile);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(app->m_wave.WavFileOpen());
+    EXPECT_EQ(dlg->m_group->title(), QString::fromUtf8("Spectrum of the file \"take 1: ünïcode\""));
 }
 
 TEST_F(TransportTest, ACancelledOrRefusedFileLeavesTheButtonsReady) {
