@@ -13,10 +13,17 @@ namespace {
 
 // Copies through the kernel, which answers a page past the end of the file with EFAULT (or a short
 // count) where a plain load would raise SIGBUS. -1 when the kernel refuses the call itself.
+// The program's own process id, asked once: a getpid per block would double the system calls of
+// playback.
+pid_t OwnPid() {
+    static const pid_t pid = ::getpid();
+    return pid;
+}
+
 ssize_t CopyThroughKernel(const uint8_t* from, uint8_t* dest, size_t bytes) {
     iovec local{dest, bytes};
     iovec remote{const_cast<uint8_t*>(from), bytes};
-    const ssize_t copied = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
+    const ssize_t copied = ::process_vm_readv(OwnPid(), &local, 1, &remote, 1, 0);
     if (copied >= 0) return copied;
     return errno == EFAULT ? 0 : -1;
 }

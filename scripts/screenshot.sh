@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 build=${BUILD:-build}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'varnel_cleanup; rm -rf "$work"' EXIT
 # shellcheck source=lib/xvfb_varnel.sh
 source scripts/lib/xvfb_varnel.sh
 varnel_need_x_tools

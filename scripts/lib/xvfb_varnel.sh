@@ -26,15 +26,24 @@ varnel_start() {
     echo "CurAudioDevIn=Virtual loop-back input"
     for setting in "$@"; do echo "$setting"; done
   } >"$config/Malvo/Varnel.ini"
-  local display
+  # A display number nobody holds; a server that does not come up moves on to the next number.
+  local display up=0
   for display in $(seq 90 130); do
-    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
+    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
+    Xvfb ":$display" -screen 0 1400x800x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 50); do
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && { up=1; break; }
+      sleep 0.1
+    done
+    [ "$up" = 1 ] && break
+    kill "$XVFB_PID" 2>/dev/null || true
   done
-  Xvfb ":$display" -screen 0 1400x800x24 -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
+  [ "$up" = 1 ] || { echo "no X server could be started" >&2; return 1; }
   export DISPLAY=":$display"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  XDG_CONFIG_HOME="$config" "$build/ui/varnel" >"$config/varnel.log" 2>&1 &
+  VARNEL_LOG="$config/varnel.log"
+  XDG_CONFIG_HOME="$config" "$build/ui/varnel" >"$VARNEL_LOG" 2>&1 &
   VARNEL_PID=$!
   for _ in $(seq 100); do xdotool search --name '^Varnel$' >/dev/null 2>&1 && break; sleep 0.1; done
   sleep 0.5
@@ -45,12 +54,24 @@ varnel_start() {
 varnel_open_file() {
   local window
   window=$(xdotool search --name '^Varnel$' | head -1)
+  if [ -z "$window" ]; then
+    echo "varnel did not open its window:" >&2
+    cat "$VARNEL_LOG" >&2
+    return 1
+  fi
   xdotool mousemove --window "$window" 78 69 click 1
   for _ in $(seq 50); do xdotool search --name 'Open Input WAV File' >/dev/null 2>&1 && break; sleep 0.1; done
   sleep 0.3
   xdotool type --delay 2 "$1"
   xdotool key Return
   sleep 0.5
+}
+
+# Stops whatever varnel_start started, also after a failure (for an EXIT trap).
+varnel_cleanup() {
+  [ -n "${VARNEL_PID:-}" ] && kill "$VARNEL_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  return 0
 }
 
 varnel_quit() {
