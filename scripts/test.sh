@@ -10,7 +10,9 @@ bash scripts/install-deps.sh
 case "${SANITIZE:-}" in
   "") build=build; flags=() ;;
   address) build=build-asan; flags=(-DVARNEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
-  thread) build=build-tsan; flags=(-DVARNEL_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  thread) build=build-tsan; flags=(-DVARNEL_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    # The sound-server client libraries the ALSA plugins load are not instrumented (tests/tsan.supp).
+    export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}" ;;
   *) echo "SANITIZE must be empty, address or thread" >&2; exit 2 ;;
 esac
 
