@@ -11,6 +11,7 @@
 
 #include "core/acquisition_tick.h"
 #include "display/pane.h"
+#include "ui/format_text.h"
 #include "ui/gui_mailbox.h"
 #include "ui/paint_stats.h"
 
@@ -64,6 +65,8 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void FillOutFormatList();
     // Selects the output format of a source's width and rate and disables the list.
     void LockOutFormat(int bits, int rate);
+    // The rate, channels and bits of a format list's selected entry.
+    ParsedFormat SelectedFormat(int listId) const;
     void ParseInFormat();
     void ParseOutFormat();
     void OnInDeviceChange();

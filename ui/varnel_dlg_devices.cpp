@@ -122,8 +122,12 @@ void CVarnelDlg::LockOutFormat(int bits, int rate) {
     Control(kIdOutputFormat)->setEnabled(false);
 }
 
+ParsedFormat CVarnelDlg::SelectedFormat(int listId) const {
+    return ParseFormatText(Combo(listId)->currentText().toUtf8().constData());
+}
+
 void CVarnelDlg::ParseInFormat() {
-    const ParsedFormat f = ParseFormatText(Combo(kIdInputFormat)->currentText().toUtf8().constData());
+    const ParsedFormat f = SelectedFormat(kIdInputFormat);
     CWave& wave = m_app.m_wave;
     wave.m_inRate = f.rate;
     wave.m_inChannels = f.channels;
@@ -131,7 +135,7 @@ void CVarnelDlg::ParseInFormat() {
 }
 
 void CVarnelDlg::ParseOutFormat() {
-    const ParsedFormat f = ParseFormatText(Combo(kIdOutputFormat)->currentText().toUtf8().constData());
+    const ParsedFormat f = SelectedFormat(kIdOutputFormat);
     CWave& wave = m_app.m_wave;
     wave.m_outRate = f.rate;
     wave.m_outChannels = f.channels;
@@ -158,7 +162,7 @@ void CVarnelDlg::OnInFormatChange() {
     CWave& wave = m_app.m_wave;
     const QComboBox* formats = Combo(kIdInputFormat);
     m_app.m_preferences.WriteInt("IN_WAVE_FORMAT", static_cast<int32_t>(formats->currentData().toUInt()));
-    const ParsedFormat f = ParseFormatText(formats->currentText().toUtf8().constData());
+    const ParsedFormat f = SelectedFormat(kIdInputFormat);
     if (f.rate == wave.m_inRate && f.channels == wave.m_inChannels && f.bits == wave.m_inBits) return;
     auto apply = [&] {
         wave.m_inRate = f.rate;
