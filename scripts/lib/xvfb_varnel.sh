@@ -34,7 +34,8 @@ varnel_start() {
     XVFB_PID=$!
     for _ in $(seq 50); do
       kill -0 "$XVFB_PID" 2>/dev/null || break
-      DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && { up=1; break; }
+      # Our own server must answer, not one of an earlier run still on its way out.
+      DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && sleep 0.2 && kill -0 "$XVFB_PID" 2>/dev/null && { up=1; break; }
       sleep 0.1
     done
     [ "$up" = 1 ] && break
@@ -60,8 +61,14 @@ varnel_open_file() {
     return 1
   fi
   xdotool mousemove --window "$window" 78 69 click 1
-  for _ in $(seq 50); do xdotool search --name 'Open Input WAV File' >/dev/null 2>&1 && break; sleep 0.1; done
-  sleep 0.3
+  local dialog=""
+  for _ in $(seq 50); do
+    dialog=$(xdotool search --name 'Open Input WAV File' 2>/dev/null | head -1)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  sleep 0.8  # the dialog settles its focus on the name field
+  [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool type --delay 2 "$1"
   xdotool key Return
   sleep 0.5
@@ -82,4 +89,6 @@ varnel_quit() {
   kill "$VARNEL_PID" 2>/dev/null || true
   kill "$XVFB_PID" 2>/dev/null || true
   wait "$XVFB_PID" 2>/dev/null || true
+  # The next run may take the same display once the server has let it go.
+  for _ in $(seq 50); do [ -e "/tmp/.X${DISPLAY#:}-lock" ] || break; sleep 0.1; done
 }
