@@ -14,6 +14,7 @@
 #include "res/control_ids.h"
 #include "res/string_table.h"
 #include "ui/app_icons.h"
+#include "ui/help_mode.h"
 #include "ui/message_box.h"
 #include "ui/sheet_widget.h"
 #include "ui/template_builder.h"
@@ -42,12 +43,14 @@ CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
     setWindowIcon(ProgramIcon());
     m_mailbox = new GuiMailbox(this);
     m_app.m_pMainDlg = this;
+    RegisterHelpButton(Button(kIdHelpMode));
     ConnectHandlers();
 }
 
 CVarnelDlg::~CVarnelDlg() {
     // The tick must not outlive the window it paints.
     StopAcquisitionTick(m_tick, m_timers);
+    UnregisterHelpButton(Button(kIdHelpMode));
     if (g_hMainWnd == this) g_hMainWnd = nullptr;
     if (m_app.m_pMainDlg == this) m_app.m_pMainDlg = nullptr;
 }
@@ -98,6 +101,7 @@ void CVarnelDlg::ConnectHandlers() {
     click(kIdPlay, &CVarnelDlg::OnPlay);
     click(kIdStartSpectrum, &CVarnelDlg::OnStartSpectrum);
     click(kIdRecord, &CVarnelDlg::OnRecord);
+    click(kIdHelpMode, &CVarnelDlg::OnHelpMode);
 }
 
 // ---- Window events ----
@@ -127,6 +131,10 @@ void CVarnelDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(QString::fromUtf8(text), this, &CVarnelDlg::ShowAboutBox);
     menu.exec(event->globalPos());
+}
+
+void CVarnelDlg::OnHelpMode() {
+    OnHelpModeToggle(m_app, Button(kIdHelpMode));
 }
 
 void CVarnelDlg::ShowAboutBox() {

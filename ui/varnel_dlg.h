@@ -93,6 +93,9 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void StartRecordingUi();
     void StopRecording();
 
+    // The Help Mode button: switches help mode for the three windows.
+    void OnHelpMode();
+
     // ---- Shut-down ----
     // Ends the run: the shut-down order once, then the application's event loop ends. Quit, Escape and
     // the close box all come here.

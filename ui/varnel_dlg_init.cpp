@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "res/control_ids.h"
+#include "ui/help_mode.h"
 #include "ui/main_layout.h"
 #include "ui/sheet_widget.h"
 #include "ui/varnel_dlg.h"
@@ -31,7 +32,7 @@ int CVarnelDlg::OnInitDialog() {
     ResetAnalysisDisplay();
     m_paneSurface = QImage();
     g_hMainWnd = this;
-    m_app.m_helpMode = 0;
+    InitHelpCursors(m_app);
     LayoutControls();
 
     Control(kIdPlay)->setEnabled(false);

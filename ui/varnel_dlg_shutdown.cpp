@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/timer_service.h"
+#include "ui/help_mode.h"
 #include "ui/varnel_dlg.h"
 
 namespace {
@@ -48,5 +49,6 @@ void CVarnelDlg::OnDestroy() {
     Pause(200);
 
     std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());
+    EndHelpMode(m_app);
     // The help tooltip and the panels go with their own windows.
 }
