@@ -69,6 +69,7 @@ class WindowTest : public ::testing::Test {
     // The window, initialised as the start-up does it (preferences open, tick running).
     void Open() {
         ASSERT_TRUE(app->m_preferences.Open(app->m_configDir));
+        app->PrepareSynthesis();
         timers = std::make_unique<TimerService>();
         dlg = std::make_unique<CVarnelDlg>(*app, *timers);
         dlg->OnInitDialog();
