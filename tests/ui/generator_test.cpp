@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSlider>
 #include <QTest>
+#include <fstream>
 
 #include "platform/virtual_devices.h"
 #include "transport_fixture.h"
@@ -160,6 +161,36 @@ TEST_F(GeneratorTest, EveryClosePathCommitsSavesAndEndsThePanelOnce) {
         EXPECT_TRUE(alive.isNull());
         level -= 10;
     }
+}
+
+TEST_F(GeneratorTest, ThePanelOpensOnTheStoredRadios) {
+    Store({{"GEN2_WAVEFORM", "4"}, {"GEN2_OUT_MODE", "1"}, {"GEN4_OUT_MODE", "4"}, {"GEN_PINK_NOISE", "1"}});
+    CGenDlg* panel = OpenPanel();
+    EXPECT_TRUE(panel->Button(kIdGenWaveform + 5 * 2 + 4)->isChecked());  // "Even Harmo"
+    EXPECT_TRUE(panel->Button(kIdGenRouting + 5 * 2 + 0)->isChecked());   // "Left"
+    EXPECT_TRUE(panel->Button(kIdGenWaveform + 5 * 1 + 0)->isChecked());  // the rows are separate sets
+    EXPECT_TRUE(panel->Button(kIdGenRouting + 5 * 4 + 3)->isChecked());   // noise "L- R"
+    EXPECT_TRUE(panel->Button(kIdGenPink)->isChecked());
+}
+
+// A recording of the generator ends before the output format changes, so its header stays true.
+TEST_F(GeneratorTest, AFormatChangeFinishesTheGeneratorsRecordingFirst) {
+    CGenDlg* panel = OpenPanel();
+    panel->Button(kIdGenStart)->click();
+    const QString rec = m_configDir.path() + "/gen.wav";
+    saveAnswer = rec;
+    Click(kIdRecord);
+    ASSERT_EQ(app->m_wave.m_recording, 1);
+    Spin(300);
+    PickText(kIdOutputFormat, "96 kHz, 16-bit");
+    EXPECT_EQ(app->m_wave.m_recording, 0);
+    EXPECT_EQ(Box(kIdRecord)->text(), "Record");
+    std::ifstream in(rec.toStdString(), std::ios::binary);
+    uint8_t header[28] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    EXPECT_EQ(header[24] | header[25] << 8 | header[26] << 16, 48000);
+    EXPECT_EQ(app->m_genActive, 1);  // the generator plays on at the new rate
+    EXPECT_EQ(app->m_wavGen.m_rate, 96000.0);
 }
 
 TEST_F(GeneratorTest, TheGeneratorButtonRaisesTheOnePanel) {
