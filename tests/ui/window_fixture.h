@@ -37,6 +37,8 @@ class WindowTest : public ::testing::Test {
     void TearDown() override {
         if (dlg) dlg->EndRun();
         dlg.reset();
+        // Panels closed during the test are deleted before the state they point to.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         timers.reset();
         SetMessageBoxResponder({});
         SetMessageSink({});
