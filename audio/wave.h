@@ -243,10 +243,20 @@ class CWave {
     };
     bool ReadFileBlock(FileBlock* block);
     int QueueFileBlock(int i, const FileBlock& block);
+    // Copies bytes of the payload from offset out of the read-ahead, refilled from the mapping when it
+    // does not hold them; fewer bytes where the file now ends. Within m_fileGate.
+    uint32_t CopyPayload(uint32_t offset, uint8_t* dest, uint32_t bytes);
 
     EntryGate m_fileGate;
     PlayFile m_playFile;
     uint32_t m_playSerial = 0;  // the file the read position belongs to (the reading thread's)
+    // The reading thread's copy of the payload ahead of the read position: one copy out of the
+    // mapping serves sixteen blocks.
+    static constexpr uint32_t kReadAheadBytes = 16 * kMaxBlockBytes;
+    uint8_t m_readAhead[kReadAheadBytes] = {};
+    uint32_t m_aheadOffset = 0;  // payload offset of m_readAhead[0]
+    uint32_t m_aheadBytes = 0;   // bytes it holds
+    uint32_t m_aheadSerial = 0;  // the file they came from (0: none)
 
     // Output thread: a write the device refused (it vanished) keeps the queue from moving, so the
     // watchdog closes and reopens the device; a reopen that failed is tried again at the same pace.

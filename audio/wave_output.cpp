@@ -230,8 +230,7 @@ bool CWave::ReadFileBlock(FileBlock* block) {
     const uint32_t offset = m_readOffset;
     if (offset < m_playFile.length) {
         const uint32_t wanted = std::min<uint32_t>(m_playFile.length - offset, kMaxBlockBytes);
-        block->count = static_cast<uint32_t>(
-            m_hFileMapping.CopyOut(m_playFile.dataOffset + offset, block->bytes, wanted));
+        block->count = CopyPayload(offset, block->bytes, wanted);
         if (block->count < wanted) {  // cut short: the payload now ends where the file ends
             const size_t present = m_hFileMapping.PresentSize();
             const size_t left = present > m_playFile.dataOffset ? present - m_playFile.dataOffset : 0;
@@ -240,6 +239,21 @@ bool CWave::ReadFileBlock(FileBlock* block) {
     }
     m_fileGate.Leave();
     return true;
+}
+
+uint32_t CWave::CopyPayload(uint32_t offset, uint8_t* dest, uint32_t bytes) {
+    const bool held = m_aheadSerial == m_playFile.serial && offset >= m_aheadOffset &&
+                      offset - m_aheadOffset + bytes <= m_aheadBytes;
+    if (!held) {
+        const uint32_t ahead = std::min(m_playFile.length - offset, kReadAheadBytes);
+        m_aheadOffset = offset;
+        m_aheadBytes = static_cast<uint32_t>(m_hFileMapping.CopyOut(m_playFile.dataOffset + offset, m_readAhead, ahead));
+        m_aheadSerial = m_playFile.serial;
+    }
+    const uint32_t from = offset - m_aheadOffset;
+    const uint32_t n = std::min(bytes, m_aheadBytes - std::min(from, m_aheadBytes));
+    std::memcpy(dest, m_readAhead + from, n);
+    return n;
 }
 
 int CWave::FillFromFile(int i) {

@@ -1,6 +1,9 @@
-// Playback on an ALSA PCM: each queued block is copied into the PCM's buffer as room appears, and is
-// done once all of it is there.
+// Playback on an ALSA PCM: the queued blocks are copied into the PCM's buffer as room appears, and a
+// block is done once all of it is there.
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "platform/alsa_backends.h"
 #include "platform/alsa_pcm.h"
@@ -13,24 +16,26 @@ constexpr int64_t kPollLimitNs = 100'000'000;
 class AlsaOutput final : public AudioBackend {
   public:
     AlsaOutput(snd_pcm_t* pcm, const AlsaBuffering& buffering, uint32_t frameBytes)
-        : m_pcm(pcm), m_canPause(buffering.m_canPause), m_frameBytes(frameBytes) {}
+        : m_pcm(pcm),
+          m_canPause(buffering.m_canPause),
+          m_frameBytes(frameBytes),
+          m_staging(static_cast<size_t>(std::max<snd_pcm_uframes_t>(buffering.m_buffer, 1)) * frameBytes) {}
     ~AlsaOutput() override {
         if (m_pcm != nullptr) snd_pcm_close(m_pcm);
     }
     bool Init(const AlsaBuffering& buffering) { return m_poll.Init(m_pcm, buffering); }
 
+    // The queued blocks are gathered into one staging buffer and handed to the PCM in one write, so a
+    // period of small blocks costs one call into the plugin, not one per block.
     void Service(AudioStream& stream) override {
         if (m_paused) return;
         if (m_gone) return Fail(stream);
         bool wrote = false;
-        while (WaveHeader* header = stream.Front()) {
-            const uint32_t frames = (header->m_bufferLength - m_offset) / m_frameBytes;
-            if (frames == 0) {
-                m_offset = 0;
-                stream.CompleteFront(0);
-                continue;
-            }
-            const snd_pcm_sframes_t written = snd_pcm_writei(m_pcm, header->m_data + m_offset, frames);
+        for (;;) {
+            SkipEmptyFront(stream);
+            const uint32_t frames = Stage(stream.Front());
+            if (frames == 0) break;
+            const snd_pcm_sframes_t written = snd_pcm_writei(m_pcm, m_staging.data(), frames);
             if (written == -EAGAIN || written == 0) break;  // the buffer is full
             if (written < 0) {
                 if (written == -EPIPE) stream.CountXrun();
@@ -38,11 +43,8 @@ class AlsaOutput final : public AudioBackend {
                 continue;
             }
             wrote = true;
-            m_offset += static_cast<uint32_t>(written) * m_frameBytes;
-            if (header->m_bufferLength - m_offset < m_frameBytes) {
-                m_offset = 0;
-                stream.CompleteFront(0);
-            }
+            Consume(stream, static_cast<uint32_t>(written) * m_frameBytes);
+            if (static_cast<uint32_t>(written) < frames) break;  // the rest did not fit
         }
         // The queue ran dry before the buffer filled up: play what there is.
         if (wrote && stream.Front() == nullptr && snd_pcm_state(m_pcm) == SND_PCM_STATE_PREPARED)
@@ -85,6 +87,46 @@ class AlsaOutput final : public AudioBackend {
     }
 
   private:
+    // Blocks with less than a frame left are done.
+    void SkipEmptyFront(AudioStream& stream) {
+        while (WaveHeader* header = stream.Front()) {
+            if (header->m_bufferLength - m_offset >= m_frameBytes) return;
+            m_offset = 0;
+            stream.CompleteFront(0);
+        }
+    }
+
+    // Copies the whole frames of the queued blocks, from the front one's unwritten part on, into the
+    // staging buffer until it is full; returns the frames staged.
+    uint32_t Stage(const WaveHeader* header) {
+        uint32_t bytes = 0;
+        uint32_t offset = m_offset;
+        for (; header != nullptr && bytes < m_staging.size(); header = header->m_next, offset = 0) {
+            const uint32_t whole = (header->m_bufferLength - offset) / m_frameBytes * m_frameBytes;
+            const uint32_t take = std::min<uint32_t>(whole, static_cast<uint32_t>(m_staging.size()) - bytes);
+            std::memcpy(m_staging.data() + bytes, header->m_data + offset, take);
+            bytes += take;
+        }
+        return bytes / m_frameBytes;
+    }
+
+    // The PCM took bytes of the staged frames: the blocks they came from are done, the last one
+    // perhaps only in part.
+    void Consume(AudioStream& stream, uint32_t bytes) {
+        while (bytes > 0) {
+            WaveHeader* header = stream.Front();
+            if (header == nullptr) return;
+            const uint32_t whole = (header->m_bufferLength - m_offset) / m_frameBytes * m_frameBytes;
+            const uint32_t take = std::min(whole, bytes);
+            m_offset += take;
+            bytes -= take;
+            if (header->m_bufferLength - m_offset < m_frameBytes) {
+                m_offset = 0;
+                stream.CompleteFront(0);
+            }
+        }
+    }
+
     // Drops what the PCM holds and makes it ready for new frames.
     void Discard() {
         snd_pcm_drop(m_pcm);
@@ -102,6 +144,7 @@ class AlsaOutput final : public AudioBackend {
     const bool m_canPause;
     const uint32_t m_frameBytes;
     uint32_t m_offset = 0;  // bytes of the front header already in the PCM's buffer
+    std::vector<uint8_t> m_staging;  // one buffer's worth of frames, allocated at the open
     bool m_paused = false;
     bool m_devicePaused = false;  // paused in the PCM itself (else it was dropped)
     bool m_gone = false;
