@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -45,21 +44,21 @@ QIcon GeneratorIcon() {
     return icon;
 }
 
-// A round lamp lit from the upper left, filling the smaller side of size less a small margin.
+// A round lamp lit from the upper left, filling the smaller side of size less a small margin. Plain
+// fills only: Qt renders gradients on worker threads of its own.
 QPixmap LampPixmap(bool red, QSize size) {
     const int d = std::max(4, std::min(size.width(), size.height()) - 2);
     QPixmap pixmap(d, d);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor lit = red ? QColor(255, 40, 30) : QColor(40, 220, 60);
-    const QColor dark = red ? QColor(140, 0, 0) : QColor(0, 110, 20);
-    QRadialGradient glow(QPointF(d * 0.35, d * 0.35), d * 0.65);
-    glow.setColorAt(0.0, QColor(255, 255, 255));
-    glow.setColorAt(0.25, lit);
-    glow.setColorAt(1.0, dark);
-    p.setBrush(glow);
     p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(red ? QColor(170, 0, 0) : QColor(0, 130, 30));
     p.drawEllipse(QRectF(0.5, 0.5, d - 1.0, d - 1.0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(red ? QColor(255, 40, 30) : QColor(40, 220, 60));
+    p.drawEllipse(QRectF(d * 0.15, d * 0.15, d * 0.6, d * 0.6));
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(QRectF(d * 0.28, d * 0.25, d * 0.2, d * 0.16));
     return pixmap;
 }
