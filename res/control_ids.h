@@ -38,3 +38,11 @@ enum MainControlId : int32_t {
     kIdHelpMode = 1033,
     kIdDummy = 1034,
 };
+
+// The About box (template 80).
+enum AboutControlId : int32_t {
+    kIdAboutOk = 1,
+    kIdAboutProduct = 800,  // product name and version
+    kIdAboutLegal = 801,    // legal notice
+    kIdAboutCompany = 802,  // maker and contact line
+};

@@ -37,6 +37,8 @@ struct DialogTemplate {
 
 // The analyser window.
 const DialogTemplate& MainDialogTemplate();
+// The About box.
+const DialogTemplate& AboutDialogTemplate();
 
 // The entry of template t for control id, or null.
 const DialogControl* FindControl(const DialogTemplate& t, int32_t id);
