@@ -17,7 +17,8 @@ const QColor kBackground(255, 240, 140);
 }  // namespace
 
 HelpTip::HelpTip(QWidget* owner, int maxWidth)
-    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::BypassGraphicsProxyWidget),
+    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                         Qt::BypassGraphicsProxyWidget),
       m_maxWidth(maxWidth) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
