@@ -122,8 +122,9 @@ TEST_P(NoiseFloorBoxHelp, TheShownBoxExplainsItself) {
     EXPECT_EQ(Shown(), Help(stringId));
 }
 
-INSTANTIATE_TEST_SUITE_P(HelpTest, NoiseFloorBoxHelp,
-                         ::testing::Values(std::pair{"0", 134}, std::pair{"1", 116}));
+INSTANTIATE_TEST_SUITE_P(MainWindow, NoiseFloorBoxHelp,
+                         ::testing::Values(std::pair{"0", 134}, std::pair{"1", 116}),
+                         [](const auto& info) { return info.param.second == 116 ? "DynamicNoiseFloor" : "LinearAmplitude"; });
 
 // The window manager owns the caption bar; the strip above the top row shows the title instead.
 TEST_F(HelpTest, TheStripAboveTheTopRowShowsTheTitle) {
