@@ -1,5 +1,7 @@
 #include "core/app.h"
 
+#include "core/generator_prefs.h"
+
 CVarnelApp theApp;
 
 CVarnelApp::CVarnelApp() : m_wave(*this, m_fft) {
@@ -8,4 +10,12 @@ CVarnelApp::CVarnelApp() : m_wave(*this, m_fft) {
     // The FFT set-up also resets the tap's decimators.
     m_fft.m_resetDecimators = [this] { m_wave.ResetDecimators(); };
     m_wave.ConnectGenerator(&m_wavGen, &m_genRunning, &m_genActive);
+}
+
+void CVarnelApp::PrepareSynthesis() {
+    BuildRoundedTable(m_roundedTable);
+    BuildTemperedTable(m_temperedTable);
+    LoadGeneratorSettings(m_preferences, *this);
+    m_wavGen.BuildHarmonicTables();
+    m_wavGen.Prepare(0.0);
 }

@@ -34,6 +34,9 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     // generator, runs the main window until it closes and then cleans up. Always 0. Needs a
     // QApplication; GUI thread. It runs the windows, so it is built with them (ui/app_startup.cpp).
     int InitInstance();
+    // The generator's start-up: the scale tables, the stored settings, the harmonic tables, and the
+    // engine prepared with no output rate known yet. GUI thread, preferences open.
+    void PrepareSynthesis();
     // Drops the shared drawing objects and the main window's surfaces. GUI thread.
     void ReleaseDrawingObjects();
 

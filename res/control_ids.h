@@ -39,6 +39,30 @@ enum MainControlId : int32_t {
     kIdDummy = 1034,
 };
 
+// The generator panel (template 90). Per-tone and per-source controls are numbered from a base:
+// tone t (0..3), source i (0..3 tones, 4 noise, 5 global), routing row t (4 = noise) and column c.
+enum GenControlId : int32_t {
+    kIdGenClose = 1,
+    kIdGenStart = 1032,
+    kIdGenFreqLabel = 1040,    // + t
+    kIdGenFreqSlider = 1044,   // + t
+    kIdGenScaleLabel = 1048,   // + t
+    kIdGenScaleCombo = 1052,   // + t
+    kIdGenFreqEdit = 1056,     // + t
+    kIdGenLevelLabel = 1060,   // + t
+    kIdGenNoiseLabel = 1064,
+    kIdGenGlobalLabel = 1065,
+    kIdGenLevelSlider = 1066,  // + i
+    kIdGenLevelEdit = 1072,    // + i
+    kIdGenRouting = 1080,      // + 5 t + c: "Left", "Right", "L+ R", "L- R", "None"
+    kIdGenOutputGroup = 1105,
+    kIdGenSaturation = 1106,
+    kIdGenWaveform = 1109,     // + 5 t + w: "Sine", "Square", "Triang", "Saw", "Even Harmo"
+    kIdGenWhite = 1129,
+    kIdGenPink = 1130,
+    kIdGenFilter20k = 1132,
+};
+
 // The About box (template 80).
 enum AboutControlId : int32_t {
     kIdAboutOk = 1,

@@ -17,6 +17,10 @@ enum class ControlKind : int32_t {
     kPushButton,
     kDefaultButton,  // the push button that Enter activates
     kIcon,           // a program icon
+    kTrackBar,       // horizontal slider without tick marks
+    kEdit,           // one-line edit box that scrolls its text horizontally
+    kCheckBoxLeftText,  // check box with its box to the right of its text
+    kIconButton,     // flat push button that shows an icon
 };
 
 struct DialogControl {
@@ -37,6 +41,8 @@ struct DialogTemplate {
 
 // The analyser window.
 const DialogTemplate& MainDialogTemplate();
+// The generator panel.
+const DialogTemplate& GenDialogTemplate();
 // The About box.
 const DialogTemplate& AboutDialogTemplate();
 

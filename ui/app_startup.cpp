@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "core/app.h"
-#include "core/generator_prefs.h"
 #include "display/drawing_objects.h"
 #include "platform/timer_service.h"
 #include "ui/message_box.h"
@@ -93,11 +92,7 @@ int CVarnelApp::InitInstance() {
     m_title = m_productName + " " + m_productVersion + ", " + m_legalNotice + "\nby " + m_companyName + "\n" +
               m_contactLine;
 
-    BuildRoundedTable(m_roundedTable);
-    BuildTemperedTable(m_temperedTable);
-    LoadGeneratorSettings(m_preferences, *this);
-    m_wavGen.BuildHarmonicTables();
-    m_wavGen.Prepare(0.0);
+    PrepareSynthesis();
 
     {
         auto dlg = std::make_unique<CVarnelDlg>(*this, Timers());

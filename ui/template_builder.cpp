@@ -5,8 +5,10 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 
 namespace {
 
@@ -43,6 +45,27 @@ QWidget* MakeControl(const DialogControl& c, QWidget* parent) {
             return new QCheckBox(text, parent);
         case ControlKind::kIcon:
             return new QLabel(parent);
+        case ControlKind::kTrackBar: {
+            auto* slider = new QSlider(Qt::Horizontal, parent);
+            slider->setRange(0, 100);  // a trackbar's range until the window sets its own
+            slider->setTickPosition(QSlider::NoTicks);
+            return slider;
+        }
+        case ControlKind::kEdit:
+            return new QLineEdit(parent);
+        case ControlKind::kCheckBoxLeftText: {
+            auto* box = new QCheckBox(text, parent);
+            box->setLayoutDirection(Qt::RightToLeft);
+            return box;
+        }
+        case ControlKind::kIconButton: {
+            // The icon stands for the text, which stays the button's name.
+            QPushButton* button = MakeButton(c, parent);
+            button->setFlat(true);
+            button->setText(QString());
+            button->setAccessibleName(text);
+            return button;
+        }
     }
     return new QWidget(parent);
 }

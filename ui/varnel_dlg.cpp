@@ -102,6 +102,7 @@ void CVarnelDlg::ConnectHandlers() {
     click(kIdStartSpectrum, &CVarnelDlg::OnStartSpectrum);
     click(kIdRecord, &CVarnelDlg::OnRecord);
     click(kIdHelpMode, &CVarnelDlg::OnHelpMode);
+    click(kIdGenerator, &CVarnelDlg::OnGenerator);
 }
 
 // ---- Window events ----

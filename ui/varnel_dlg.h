@@ -101,6 +101,21 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     // A new About box over this window, window-modal; returns at once.
     void ShowAboutBox();
 
+    // ---- The generator's run control ----
+    // The Generator button: opens the panel (or raises the open one) and hands it the output device.
+    void OnGenerator();
+    void StartGeneratorOutput();
+    // The panel closed: the output stays open, the analyser and Record return to the main window.
+    void OnGeneratorClosed();
+    // For the panel's Start and Stop.
+    bool TakeOutputForGenerator();
+    void PrepareGenerator();
+    void ShowGeneratorRunning();
+    void ResetAfterGeneratorStop();
+    // Rebuilds the sheet and shows it before returning.
+    void FlushRepaint();
+    void SetGroupTitle(const QString& title);
+
     // ---- Shut-down ----
     // Ends the run: the shut-down order once, then the application's event loop ends. Quit, Escape and
     // the close box all come here.
@@ -168,8 +183,11 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void StopGeneratorForSource();
     void RestartGenerator();
     void SetButton(int id, const char* text, bool checked);
-    void SetGroupTitle(const QString& title);
     bool GeneratorOn() const;
+    void ReleaseSourceForGenerator();
+    void ClearOutputMemory();
+    void StopGeneratorRecording();
+    void AnalyseGenerator();
     void SetChecked(int id, bool checked);
 
     std::atomic<bool> m_highPassEnabled{true};  // what the tick last asked for list 1012

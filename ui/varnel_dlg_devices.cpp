@@ -208,13 +208,15 @@ void CVarnelDlg::OnOutDeviceChange() {
         }
         return;
     }
-    // The generator owns the output: it moves to the new device.
+    // The generator owns the output: it moves to the new device. A recording of it ends first, so
+    // the file never takes samples of another format than its header's.
+    StopGeneratorRecording();
     m_app.m_genRunning = 0;
     const bool threadStopped = wave.m_hOutThread.joinable();
     if (threadStopped) wave.StopOutputThread();
     if (wave.OutputOpen()) wave.CloseOutput();
     if (OpenOutputDevice() && wave.OutputOpen()) {
-        m_app.m_wavGen.Prepare(wave.m_outRate);
+        PrepareGenerator();
         m_app.m_wavGen.RefreshAllTones();
         m_app.m_genRunning = 1;
     }
@@ -225,6 +227,7 @@ void CVarnelDlg::OnOutFormatChange() {
     CWave& wave = m_app.m_wave;
     const int32_t oldRate = wave.m_outRate, oldChannels = wave.m_outChannels, oldBits = wave.m_outBits;
     m_outFormatCode = Combo(kIdOutputFormat)->currentData().toUInt();
+    if (GeneratorOn()) StopGeneratorRecording();
     ParseOutFormat();
     if (wave.OutputOpen()) {
         const bool threadStopped = wave.m_hOutThread.joinable();
@@ -251,7 +254,7 @@ void CVarnelDlg::OnOutFormatChange() {
     }
     if (m_app.m_pGenDlg != nullptr || m_app.m_genRunning) {
         m_app.m_wavGen.ApplyScaleLimitsAll();
-        m_app.m_wavGen.Prepare(wave.m_outRate);
+        PrepareGenerator();
         m_app.m_genRunning = 0;
         if (!wave.WavFileOpen() && !wave.InputOpen()) {
             m_reqStartSpectrum = false;
@@ -259,7 +262,7 @@ void CVarnelDlg::OnOutFormatChange() {
             StartSpectrumDisplay();
         }
         if (m_app.m_genActive) {
-            m_app.m_wavGen.Prepare(wave.m_outRate);
+            PrepareGenerator();
             m_app.m_wavGen.RefreshAllTones();
             m_app.m_genRunning = 1;
         }
@@ -305,4 +308,9 @@ int CVarnelDlg::OpenInputDevice() {
     m_app.m_channels = wave.m_inChannels;
     RefreshScope();
     return 1;
+}
+
+// The generator's signal is being recorded (no input device is open): the file is finished.
+void CVarnelDlg::StopGeneratorRecording() {
+    if (m_app.m_wave.m_recording && !m_app.m_wave.InputOpen()) StopRecording();
 }

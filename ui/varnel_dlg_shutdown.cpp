@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/timer_service.h"
+#include "ui/gen_dlg.h"
 #include "ui/help_mode.h"
 #include "ui/varnel_dlg.h"
 
@@ -29,8 +30,7 @@ void CVarnelDlg::EndRun() {
 void CVarnelDlg::OnDestroy() {
     CWave& wave = m_app.m_wave;
     StopAcquisitionTick(m_tick, m_timers);
-    if (m_app.m_genSatTimerId != 0 && m_app.m_genSatTimerOn != 0)
-        m_timers.KillTimer(static_cast<uint32_t>(static_cast<int32_t>(m_app.m_genSatTimerId)));
+    if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->KillSaturationTimer();
     m_app.m_genSatTimerId = 0;
     m_app.m_genSatTimerOn = 0;
 
@@ -50,5 +50,10 @@ void CVarnelDlg::OnDestroy() {
 
     std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());
     EndHelpMode(m_app);
-    // The help tooltip and the panels go with their own windows.
+    // The panel goes with the window: its close sequence now, the object at once (the event loop that
+    // would delete it later is ending).
+    if (CGenDlg* panel = m_app.m_pGenDlg) {
+        panel->ClosePanel();
+        delete panel;
+    }
 }

@@ -12,6 +12,7 @@
 #include "platform/timer_clock.h"
 #include "res/control_ids.h"
 #include "ui/file_dialogs.h"
+#include "ui/gen_dlg.h"
 #include "ui/message_box.h"
 #include "ui/varnel_dlg.h"
 
@@ -220,8 +221,9 @@ void CVarnelDlg::StartFilePlayback(const QString& path) {
     const int dot = name.lastIndexOf('.');
     if (dot > 0) name.truncate(dot);
     m_inputWavName = name;
-    SetGroupTitle(QString("Spectrum of the file \"%1\"").arg(name));
+    // The generator stops first: its Stop puts back the plain title.
     StopGeneratorForSource();
+    SetGroupTitle(QString("Spectrum of the file \"%1\"").arg(name));
     m_app.m_channels = wave.m_fileChannels;
     m_app.m_bits = wave.m_fileBits;
     m_app.m_sampleRate = wave.m_fileRate;
@@ -368,13 +370,21 @@ void CVarnelDlg::StopRecording() {
     m_app.m_wave.FinishWavFile();
 }
 
-// ---- The generator as a source (its panel comes later) ----
+// ---- The generator as a source ----
 
-// Another source takes over: a running generator stops.
+// Another source takes over: a running generator stops through its panel's Stop, and both flags end
+// clear.
 void CVarnelDlg::StopGeneratorForSource() {
     if (!GeneratorOn()) return;
+    if (m_app.m_pGenDlg != nullptr) {
+        m_app.m_genActive = 1;
+        m_app.m_pGenDlg->OnStartStop();
+    }
     m_app.m_genActive = 0;
     m_app.m_genRunning = 0;
 }
 
-void CVarnelDlg::RestartGenerator() {}
+// The file dialog was cancelled: the generator the dialog interrupted starts again.
+void CVarnelDlg::RestartGenerator() {
+    if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->OnStartStop();
+}

@@ -14,6 +14,7 @@
 
 #include "platform/audio_devices.h"
 #include "tests/audio/wav_fixture.h"
+#include "ui/gen_dlg.h"
 #include "ui/program_locale.h"
 #include "ui/sheet_widget.h"
 #include "window_fixture.h"
@@ -114,12 +115,11 @@ TEST_F(WindowTest, ShutDownFromEveryStateStopsEverythingInTime) {
         Open();
         CWave& wave = app->m_wave;
         app->m_spectrumRunning = 1;
-        // The generator panel's lamp timer, running.
-        static std::atomic<int> lampCalls{0};
-        const uint32_t lamp = timers->StartTimer(
-            20, 1, [](uint32_t, uintptr_t) { ++lampCalls; }, 0, TimerMode::kPeriodic);
-        app->m_genSatTimerId = static_cast<int32_t>(lamp);
-        app->m_genSatTimerOn = 1;
+        // The generator panel open, its lamp timer running.
+        auto* panel = new CGenDlg(*app, dlg.get());
+        app->m_pGenDlg = panel;
+        panel->OnInitDialog();
+        ASSERT_EQ(app->m_genSatTimerOn, 1);
         if (state == kPlayingFile) {
             ASSERT_EQ(wave.OpenWavFile(wavPath.c_str()), 1);
             ASSERT_EQ(wave.OpenOutput(16, virtualOut, 48000), 0);
@@ -144,8 +144,9 @@ TEST_F(WindowTest, ShutDownFromEveryStateStopsEverythingInTime) {
         dlg->EndRun();
         EXPECT_LT(clock.elapsed(), 2000);
         EXPECT_EQ(app->m_tickTimer, 0);
-        EXPECT_FALSE(timers->KillTimer(lamp));  // already gone
+        EXPECT_EQ(app->m_pGenDlg, nullptr);  // closed and deleted with the window
         EXPECT_EQ(app->m_genSatTimerId, 0);
+        EXPECT_EQ(app->m_genSatTimerOn, 0);
         EXPECT_FALSE(wave.InputOpen());
         EXPECT_FALSE(wave.OutputOpen());
         EXPECT_FALSE(wave.WavFileOpen());

@@ -39,6 +39,8 @@ class WindowTest : public ::testing::Test {
     void TearDown() override {
         if (dlg) dlg->EndRun();
         dlg.reset();
+        // Panels closed during the test are deleted before the state they point to.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         timers.reset();
         SetMessageBoxResponder({});
         SetMessageSink({});
@@ -71,6 +73,7 @@ class WindowTest : public ::testing::Test {
     // The window, initialised as the start-up does it (preferences open, tick running).
     void Open() {
         ASSERT_TRUE(app->m_preferences.Open(app->m_configDir));
+        app->PrepareSynthesis();
         timers = std::make_unique<TimerService>();
         dlg = std::make_unique<CVarnelDlg>(*app, *timers);
         dlg->OnInitDialog();
