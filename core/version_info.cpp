@@ -47,3 +47,13 @@ int CAboutDlg::ReadVersionInfo(CVarnelApp& app) {
     app.m_contactLine = contact ? contact : "";
     return 1;
 }
+
+std::string ProductLine(const CVarnelApp& app) {
+    return app.m_productName + " " + app.m_productVersion;
+}
+
+std::string ProgramVersionLine() {
+    CAboutDlg reader;
+    reader.ReadVersionInfo(theApp);
+    return ProductLine(theApp);
+}

@@ -17,3 +17,8 @@ class CAboutDlg {
     std::string m_versionData;    // the block as loaded (its field values back to back)
     std::string m_versionPrefix;  // "\StringFileInfo\<language><code page>\" of the last translation
 };
+
+// The product's name and version as the About box's first line shows them ("Varnel 0.1.0").
+std::string ProductLine(const CVarnelApp& app);
+// That line read from this build's version block (for --version); the block fills theApp's texts.
+std::string ProgramVersionLine();

@@ -62,3 +62,11 @@ enum GenControlId : int32_t {
     kIdGenPink = 1130,
     kIdGenFilter20k = 1132,
 };
+
+// The About box (template 80).
+enum AboutControlId : int32_t {
+    kIdAboutOk = 1,
+    kIdAboutProduct = 800,  // product name and version
+    kIdAboutLegal = 801,    // legal notice
+    kIdAboutCompany = 802,  // maker and contact line
+};

@@ -43,6 +43,8 @@ struct DialogTemplate {
 const DialogTemplate& MainDialogTemplate();
 // The generator panel.
 const DialogTemplate& GenDialogTemplate();
+// The About box.
+const DialogTemplate& AboutDialogTemplate();
 
 // The entry of template t for control id, or null.
 const DialogControl* FindControl(const DialogTemplate& t, int32_t id);

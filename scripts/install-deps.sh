@@ -12,6 +12,7 @@ packages=(
   fonts-liberation            # "Courier New" resolves to Liberation Mono
   libfftw3-dev                # the comparison benchmark only
   clang libclang-rt-14-dev     # the fuzzing run (libFuzzer)
+  desktop-file-utils          # the test that validates the installed menu entry
   # The sound-server test: a private headless PipeWire with its ALSA plugin, the pulse and jack PCMs,
   # and the reference players the measurements compare against.
   pipewire pipewire-bin pipewire-alsa wireplumber dbus libasound2-plugins alsa-utils

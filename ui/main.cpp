@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/app.h"
+#include "core/version_info.h"
 #include "ui/message_box.h"
 #include "ui/program_locale.h"
 
@@ -21,6 +23,10 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", ProgramVersionLine().c_str());
+        return 0;
+    }
     if (!HasDisplay()) {
         std::fprintf(stderr,
                      "varnel: no display to open a window on; varnel-cli analyses, generates and lists "

@@ -13,9 +13,9 @@
 
 #include "res/control_ids.h"
 #include "res/string_table.h"
+#include "ui/about_dlg.h"
 #include "ui/app_icons.h"
 #include "ui/help_mode.h"
-#include "ui/message_box.h"
 #include "ui/sheet_widget.h"
 #include "ui/template_builder.h"
 
@@ -139,8 +139,7 @@ void CVarnelDlg::OnHelpMode() {
 }
 
 void CVarnelDlg::ShowAboutBox() {
-    const QString text = QString::fromStdString(m_app.m_title);
-    ShowMessageBox(this, text, QStringLiteral("About Varnel"), QMessageBox::Information);
+    AboutBox::Open(this, m_app);
 }
 
 // ---- The tick's requests (timer thread) ----

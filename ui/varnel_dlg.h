@@ -21,6 +21,7 @@ class QComboBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
+class HelpRelay;
 class SheetWidget;
 class TimerService;
 
@@ -95,6 +96,10 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
 
     // The Help Mode button: switches help mode for the three windows.
     void OnHelpMode();
+    // The help table and its tooltip, from the controls where the layout placed them.
+    void BuildHelpTable();
+    // A new About box over this window, window-modal; returns at once.
+    void ShowAboutBox();
 
     // ---- The generator's run control ----
     // The Generator button: opens the panel (or raises the open one) and hands it the output device.
@@ -153,6 +158,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     int m_tickPaints = 0;        // paints the tick asked for and got
     PaintStats m_paintStats;
     GuiMailbox* m_mailbox = nullptr;  // the timer thread's requests to this window
+    HelpRelay* m_helpRelay = nullptr;  // the help table and tooltip, from the initialisation on
 
     int m_inDeviceIndex = 0, m_outDeviceIndex = 0;  // the entries that matched the stored names
     uint32_t m_outFormatCode = 0;
@@ -183,7 +189,6 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void StopGeneratorRecording();
     void AnalyseGenerator();
     void SetChecked(int id, bool checked);
-    void ShowAboutBox();
 
     std::atomic<bool> m_highPassEnabled{true};  // what the tick last asked for list 1012
     bool m_ended = false;

@@ -8,14 +8,16 @@
 #include <cstring>
 
 #include "res/control_ids.h"
+#include "res/help_table.h"
 #include "ui/help_mode.h"
+#include "ui/help_relay.h"
 #include "ui/main_layout.h"
 #include "ui/sheet_widget.h"
 #include "ui/varnel_dlg.h"
 
 // In order: requests cleared, the window marked ready, the tick's period, the engine's formats, the
 // analysis display reset, the layout, the transport buttons, the settings lists, the high-pass family,
-// the noise-floor box, the log layout, and last the tick; then the window is placed and shown.
+// the noise-floor box, the help table, the log layout, and last the tick; then the window is placed and shown.
 int CVarnelDlg::OnInitDialog() {
     m_reqOpenOutput = m_reqOpenInput = false;
     m_app.m_mainReady = 1;
@@ -60,6 +62,8 @@ int CVarnelDlg::OnInitDialog() {
         SetChecked(kIdLinearAmp, m_app.m_linearAmp != 0);
         m_dynNoiseFloor = 1;
     }
+
+    BuildHelpTable();
 
     m_app.m_logFreqScale = prefs.ReadInt("LogFreqScale", 0);
     SetChecked(kIdLogFreqScale, m_app.m_logFreqScale != 0);
@@ -106,6 +110,24 @@ void CVarnelDlg::LayoutControls() {
     for (size_t i = 0; i < row.size(); ++i)
         m_topRow[i]->setGeometry(row[i].rect);
     Control(kIdDummy)->hide();
+}
+
+// The sheet's text shows only 100 pixels inside its edges (nearer them the pointer is reading the
+// scales). The caption bar belongs to the window manager, which passes no moves on: the client strip
+// above the top row (the topmost control with help) stands for it and shows the title.
+void CVarnelDlg::BuildHelpTable() {
+    delete m_helpRelay;
+    m_helpRelay = new HelpRelay(this, m_app, HelpTip::kMainMaxWidth);
+    for (const HelpEntry& e : MainHelpTable(m_app.m_noiseFloorDisp != 0)) {
+        if (e.controlId == kIdSheet)
+            m_helpRelay->AddRectTool(Control(e.controlId), e.controlId, e.stringId, QMargins(100, 100, 100, 100));
+        else
+            m_helpRelay->AddControlTool(Control(e.controlId), e.controlId, e.stringId);
+    }
+    int top = height();
+    for (const HelpTool& tool : m_helpRelay->Tools())
+        if (!tool.rect.isEmpty()) top = std::min(top, tool.rect.top());
+    m_helpRelay->SetCaptionTool(QRect(0, 0, width(), top), QString::fromStdString(m_app.m_title));
 }
 
 void CVarnelDlg::ResetAnalysisDisplay() {

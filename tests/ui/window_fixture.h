@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,6 +96,10 @@ class WindowTest : public ::testing::Test {
     }
 
     void Click(int id) { Box(id)->click(); }
+
+    // The pointer moves, no button down, to pos in the window's client coordinates, as the window
+    // system reports it.
+    void MoveTo(QPoint pos) { QTest::mouseMove(dlg->windowHandle(), pos); }
 
     // Runs the event loop for ms milliseconds.
     static void Spin(int ms) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "core/version_info.h"
 #include "tools/cli/cli_common.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr char kUsage[] =
     "  devices            the audio device lists\n"
     "  play FILE.wav      a WAV file to an output device, through the program's output\n"
     "  record FILE.wav    an input device to a WAV file, through the program's capture\n"
-    "Run varnel-cli COMMAND --help for a command's options.\n";
+    "Run varnel-cli COMMAND --help for a command's options; varnel-cli --version prints the version.\n";
 
 }  // namespace
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "-h") {
         std::fputs(kUsage, arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? kExitUsage : kExitOk;
+    }
+    if (arguments[0] == "--version") {
+        std::printf("%s\n", ProgramVersionLine().c_str());
+        return kExitOk;
     }
     const QString command = arguments[0];
     if (command == "analyze") return RunAnalyze(arguments);

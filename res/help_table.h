@@ -1,0 +1,14 @@
+#pragma once
+// The windows' help tables: which help text (string id) belongs to which control, in the order the
+// help relay tries them.
+#include <cstdint>
+#include <vector>
+
+struct HelpEntry {
+    int32_t controlId;
+    int32_t stringId;
+};
+
+// The analyser window's 22 entries. The box below the peak-label list is the dynamic noise floor's when
+// noiseFloorDisp is set, else the linear amplitude scale's; the sheet comes last.
+std::vector<HelpEntry> MainHelpTable(bool noiseFloorDisp);
