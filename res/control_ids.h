@@ -38,3 +38,15 @@ enum MainControlId : int32_t {
     kIdHelpMode = 1033,
     kIdDummy = 1034,
 };
+
+// The scope panel (template 91). It shares Close (1) and Help Mode (kIdHelpMode) with the others.
+enum ScopeControlId : int32_t {
+    kIdScopeClose = 1,
+    kIdScopeTimeBaseLabel = 1140,
+    kIdScopeGainLabel = 1141,
+    kIdScopeTimeBase = 1142,
+    kIdScopeInterpolation = 1143,
+    kIdScopeGain = 1144,
+    kIdScopeArea = 1145,
+    kIdScopeGroup = 1146,
+};

@@ -17,6 +17,8 @@ enum class ControlKind : int32_t {
     kPushButton,
     kDefaultButton,  // the push button that Enter activates
     kIcon,           // a program icon
+    kHorizontalSlider,
+    kVerticalSlider,  // its minimum at the top
 };
 
 struct DialogControl {
@@ -37,6 +39,8 @@ struct DialogTemplate {
 
 // The analyser window.
 const DialogTemplate& MainDialogTemplate();
+// The scope panel.
+const DialogTemplate& ScopeDialogTemplate();
 
 // The entry of template t for control id, or null.
 const DialogControl* FindControl(const DialogTemplate& t, int32_t id);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 
 namespace {
 
@@ -43,6 +44,15 @@ QWidget* MakeControl(const DialogControl& c, QWidget* parent) {
             return new QCheckBox(text, parent);
         case ControlKind::kIcon:
             return new QLabel(parent);
+        case ControlKind::kHorizontalSlider:
+            return new QSlider(Qt::Horizontal, parent);
+        case ControlKind::kVerticalSlider: {
+            // Minimum at the top; the keys and the wheel move the thumb the way they point.
+            auto* slider = new QSlider(Qt::Vertical, parent);
+            slider->setInvertedAppearance(true);
+            slider->setInvertedControls(true);
+            return slider;
+        }
     }
     return new QWidget(parent);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/timer_service.h"
 #include "ui/help_mode.h"
+#include "ui/scope.h"
 #include "ui/varnel_dlg.h"
 
 namespace {
@@ -33,6 +34,11 @@ void CVarnelDlg::OnDestroy() {
         m_timers.KillTimer(static_cast<uint32_t>(static_cast<int32_t>(m_app.m_genSatTimerId)));
     m_app.m_genSatTimerId = 0;
     m_app.m_genSatTimerOn = 0;
+    // The scope goes now that no tick can copy into it or ask for its paint.
+    if (CScope* scope = m_app.m_pScope) {
+        scope->CloseScope();
+        delete scope;
+    }
 
     SuspendStreams(true);
     // An input device opened without a capture thread has no thread to close it.
@@ -50,5 +56,5 @@ void CVarnelDlg::OnDestroy() {
 
     std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());
     EndHelpMode(m_app);
-    // The help tooltip and the panels go with their own windows.
+    // The help tooltip and the other panels go with their own windows.
 }
