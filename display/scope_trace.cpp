@@ -80,7 +80,7 @@ void CScopeView::Interpolate4(const float* x, float* u, int n) {
 // The newest four rising crossings below the top of the range, each with its step s[j - 1] - s[j];
 // the slot with the largest step wins, empty slots holding (0, 0).
 int CScopeView::FindTrigger() const {
-    const float* s = m_samples;
+    const float* s = m_samples.data();
     const int n = m_sampleCount;
     const int span = static_cast<int>(m_timeBase * 1024.0f + 0.5f);
     int index[kTriggerSlots] = {};
@@ -108,9 +108,9 @@ int CScopeView::ComputeTrace(int d) {
 // Straight from the samples: f = 5 and 2 take the pick of their samples (f = 5 with interpolation:
 // their mean), f <= 1 hold each sample for 1/f pixels.
 int CScopeView::ComputePlainTrace(int d) {
-    const float* s = m_samples + d;
+    const float* s = m_samples.data() + d;
     const int remaining = m_sampleCount - d;
-    int32_t* y = m_tracePoints;
+    int32_t* y = m_tracePoints.data();
     switch (m_timeBaseIndex) {
         case 0: {
             const int points = std::min(remaining / 5, kScopeMaxTracePoints);
@@ -151,26 +151,26 @@ int CScopeView::ComputeInterpolatedTrace(int d) {
     const int start = std::max(d - kTriggerLead, 0);
     const int available = m_sampleCount - start;
     const int wanted = kCrossingSearch + a * kScopeMaxTracePoints;
-    const float* u = m_interpOut;
+    const float* u = m_interpOut.data();
     int count = 0;
     if (step.twoStages) {
         const int stageInputs = std::min(InputsFor(InputsFor(wanted)), available);
-        Interpolate4(m_samples + start, m_interpStage, stageInputs);
+        Interpolate4(m_samples.data() + start, m_interpStage.data(), stageInputs);
         const int inputs = std::min(InputsFor(wanted), OutputsOf(stageInputs));
-        Interpolate4(m_interpStage, m_interpOut, inputs);
+        Interpolate4(m_interpStage.data(), m_interpOut.data(), inputs);
         count = OutputsOf(inputs);
     } else {
         const int inputs = std::min(InputsFor(wanted), available);
-        Interpolate4(m_samples + start, m_interpOut, inputs);
+        Interpolate4(m_samples.data() + start, m_interpOut.data(), inputs);
         count = OutputsOf(inputs);
     }
-    int32_t* w = m_scaledPoints;
+    int32_t* w = m_scaledPoints.data();
     for (int i = 0; i < count; ++i)
         w[i] = Scale(u[i]);
 
     const int j = Crossing(w, std::min(count, kCrossingSearch));
     const int points = std::min((count - j) / a, kScopeMaxTracePoints);
-    int32_t* y = m_tracePoints;
+    int32_t* y = m_tracePoints.data();
     for (int k = 0; k < points; ++k) {
         const int32_t* v = w + j + a * k;
         switch (a) {

@@ -13,6 +13,7 @@
 // application's m_scopeLock), so a paint never reads samples half written.
 #include <QImage>
 #include <cstdint>
+#include <vector>
 
 class CVarnelApp;
 
@@ -99,11 +100,13 @@ class CScopeView {
     int32_t m_gainIndex = kScopeDefaultGain, m_timeBaseIndex = kScopeDefaultTimeBase;
     float m_timeBase = 1.0f, m_gain = 1.0f;
 
-    float m_samples[kScopeSampleCount] = {};  // oldest first, 16-bit full scale = 32768
-    float m_interpOut[kScopeSampleCount] = {};
-    float m_interpStage[kScopeSampleCount] = {};
-    int32_t m_scaledPoints[kScopeSampleCount] = {};
-    int32_t m_tracePoints[kScopeMaxTracePoints] = {};
+    // Work arrays, allocated once at their largest size, each a block of its own (so that a read
+    // outside one is a fault the address sanitizer sees).
+    std::vector<float> m_samples = std::vector<float>(kScopeSampleCount);  // oldest first, full scale 32768
+    std::vector<float> m_interpOut = std::vector<float>(kScopeSampleCount);
+    std::vector<float> m_interpStage = std::vector<float>(kScopeSampleCount);
+    std::vector<int32_t> m_scaledPoints = std::vector<int32_t>(kScopeSampleCount);
+    std::vector<int32_t> m_tracePoints = std::vector<int32_t>(kScopeMaxTracePoints);
     int32_t m_tracePointCount = 0;  // points of m_tracePoints the last trace filled
 
   private:

@@ -116,7 +116,7 @@ int CScope::OnInitDialog() {
     setWindowIcon(ScopeIcon());
     ResetCursorsForPanel(m_app, m_helpButton);
 
-    std::fill(std::begin(m_samples), std::end(m_samples), 0.0f);
+    std::fill(m_samples.begin(), m_samples.end(), 0.0f);
     m_sampleCount = kScopeSampleCount;
     std::lock_guard lock(m_app.m_scopeLock);
     m_app.m_scopeActive = 1;

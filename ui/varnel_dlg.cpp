@@ -169,7 +169,7 @@ float* CVarnelDlg::LockScopeSamples(int32_t* count) {
         return nullptr;
     }
     *count = scope->m_sampleCount;
-    return scope->m_samples;
+    return scope->m_samples.data();
 }
 
 void CVarnelDlg::UnlockScopeSamples() {

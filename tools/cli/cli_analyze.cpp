@@ -26,7 +26,7 @@ class PaneHost final : public TickHost {
     float* LockScopeSamples(int32_t* count) override {
         if (m_scope == nullptr) return nullptr;
         *count = m_scope->m_sampleCount;
-        return m_scope->m_samples;
+        return m_scope->m_samples.data();
     }
     void UnlockScopeSamples() override {}
     void RequestScopePaint(TimerHandshake& done) override {
