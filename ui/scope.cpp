@@ -67,6 +67,7 @@ CScope::CScope(CVarnelApp& app, CVarnelDlg* parent) : QDialog(nullptr), CScopeVi
     m_gainSlider = static_cast<QSlider*>(controls.at(kIdScopeGain));
     m_interpolationBox = static_cast<QCheckBox*>(controls.at(kIdScopeInterpolation));
     m_helpButton = static_cast<QAbstractButton*>(controls.at(kIdHelpMode));
+    m_closeButton = static_cast<QAbstractButton*>(controls.at(kIdScopeClose));
     m_group = static_cast<QGroupBox*>(controls.at(kIdScopeGroup));
     m_area = controls.at(kIdScopeArea);
     setFixedSize(built.clientSize);
@@ -76,8 +77,7 @@ CScope::CScope(CVarnelApp& app, CVarnelDlg* parent) : QDialog(nullptr), CScopeVi
     connect(m_gainSlider, &QSlider::valueChanged, this, [this] { OnGainSlider(); });
     connect(m_interpolationBox, &QCheckBox::clicked, this, [this] { OnInterpolation(); });
     connect(m_helpButton, &QAbstractButton::clicked, this, [this] { OnHelpMode(); });
-    connect(static_cast<QAbstractButton*>(controls.at(kIdScopeClose)), &QAbstractButton::clicked, this,
-            [this] { CloseFromPanel(); });
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] { CloseFromPanel(); });
 }
 
 // Only the panel that is the application's clears it: a panel opened while this one was closing is

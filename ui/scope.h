@@ -47,6 +47,7 @@ class CScope : public QDialog, public CScopeView {
     QSlider* m_gainSlider = nullptr;
     QCheckBox* m_interpolationBox = nullptr;
     QAbstractButton* m_helpButton = nullptr;
+    QAbstractButton* m_closeButton = nullptr;
     QGroupBox* m_group = nullptr;
     QWidget* m_area = nullptr;  // the trace area, 1145
     CVarnelDlg* m_pParent = nullptr;

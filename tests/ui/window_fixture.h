@@ -37,6 +37,8 @@ class WindowTest : public ::testing::Test {
     void TearDown() override {
         if (dlg) dlg->EndRun();
         dlg.reset();
+        // Panels closed by their own buttons go from the event loop; they must go before the state.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         timers.reset();
         SetMessageBoxResponder({});
         SetMessageSink({});
