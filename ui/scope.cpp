@@ -209,6 +209,7 @@ void CScope::CloseScope() {
     UnregisterHelpButton(m_helpButton);
     if (m_app.m_helpMode != 0) EndHelpMode(m_app);
     hide();
+    // The main window needs no word that the panel went: it finds m_pScope cleared.
 }
 
 // Close, Escape and the close box: the close sequence, then the panel goes once its handler is done.
