@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QTest>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "core/acquisition_tick.h"
@@ -157,8 +158,10 @@ TEST_F(ScopeTest, TheTickFeedsTheOpenPanel) {
     ToneFeeder feeder(app->m_wave, 1000.0);
     CScope* scope = OpenScope();
     Spin(400);
-    const float* samples = scope->m_samples.data();
-    EXPECT_GT(*std::max_element(samples, samples + kScopeSampleCount), 10000.0f);
+    {
+        std::lock_guard lock(app->m_scopeLock);  // the tick goes on copying
+        EXPECT_GT(*std::max_element(scope->m_samples.begin(), scope->m_samples.end()), 10000.0f);
+    }
     EXPECT_EQ(app->m_scopeDataReady, 0);  // every copy was drawn
     const QImage picture = scope->m_area->grab().toImage();
     EXPECT_EQ(picture.size(), QSize(1008, 160));
@@ -267,10 +270,12 @@ TEST_F(ScopeTest, ClosingWhileTicksAndSliderPaintsRun) {
         second->close();
         Gone(second);
     }
+    // A tick whose scope paint never completed would wait a second for it: a handful of paints in
+    // a second shows none did, even under a sanitizer.
     CScope* last = OpenScope();
     const int before = dlg->m_tickPaints;
-    Spin(300);
-    EXPECT_GT(dlg->m_tickPaints, before + 10);
+    Spin(1000);
+    EXPECT_GE(dlg->m_tickPaints, before + 5);
     EXPECT_EQ(app->m_pScope, last);
 }
 
