@@ -250,8 +250,11 @@ TEST_F(ScopeTest, APaintRequestWithoutAPanelStillCompletes) {
 TEST_F(ScopeTest, ClosingWhileTicksAndSliderPaintsRun) {
     OpenRunning();
     ToneFeeder feeder(app->m_wave, 1000.0);
+    // A tick every 3 ms that waits at most 1 ms for a paint: it copies again while the GUI thread
+    // still paints, so only the scope lock keeps the two apart.
     StopAcquisitionTick(dlg->m_tick, *timers);
     app->m_tickPeriod = 3;
+    dlg->m_tick.m_paintTimeout = std::chrono::milliseconds(1);
     StartAcquisitionTick(dlg->m_tick, *timers);
     QElapsedTimer clock;
     clock.start();
@@ -272,6 +275,9 @@ TEST_F(ScopeTest, ClosingWhileTicksAndSliderPaintsRun) {
     }
     // A tick whose scope paint never completed would wait a second for it: a handful of paints in
     // a second shows none did, even under a sanitizer.
+    StopAcquisitionTick(dlg->m_tick, *timers);
+    dlg->m_tick.m_paintTimeout = std::chrono::milliseconds(1000);
+    StartAcquisitionTick(dlg->m_tick, *timers);
     CScope* last = OpenScope();
     const int before = dlg->m_tickPaints;
     Spin(1000);
