@@ -167,8 +167,7 @@ TEST_F(ScopeViewTest, FewerThanFourCrossingsDrawFromTheFirstSampleWithNothingSta
         float before, after;  // levels before and from sample 240
         int lowest, highest;  // the trace points lie in this range
     };
-    const Signal cases[] = {
-        {"silence", 0, 0, 0, 0}, {"dc", 4096, 4096, 8, 8}, {"step", -1000, 1000, -3, 3}};
+    const Signal cases[] = {{"silence", 0, 0, 0, 0}, {"dc", 4096, 4096, 8, 8}, {"step", -1000, 1000, -3, 3}};
     for (const Signal& signal : cases)
         for (int timeBase : kAllTimeBases)
             for (bool interpolation : {false, true}) {

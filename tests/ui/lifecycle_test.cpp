@@ -14,9 +14,9 @@
 
 #include "platform/audio_devices.h"
 #include "tests/audio/wav_fixture.h"
+#include "tone_feeder.h"
 #include "ui/program_locale.h"
 #include "ui/sheet_widget.h"
-#include "tone_feeder.h"
 #include "window_fixture.h"
 
 namespace {
