@@ -2,11 +2,14 @@
 # Whole-program cost of the spectrum display: varnel runs on a private X server for SECONDS (20),
 # playing a generated WAV file through the virtual output with the spectrum running, and reports the
 # paints it drew and the process's processor time per drawn spectrum and as a share of one core.
-# Two settings: the defaults (48 kHz, linear, N = 8192, 4 labels) and the heaviest (192 kHz, log
-# layout, N = 16384, 16 labels). Run from the repository after a build: bash bench/window_cpu.sh
+# Settings: the defaults (48 kHz, linear, N = 8192, 4 labels), the heaviest (192 kHz, log layout,
+# N = 16384, 16 labels), and the heaviest with the scope panel open (opened before the file, so it is
+# open for the whole measurement). The two heaviest cases run RUNS (3) times, alternately, and their
+# medians are printed side by side. Run from the repository after a build: bash bench/window_cpu.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${SECONDS_TO_RUN:-20}
+runs=${RUNS:-3}
 build=${BUILD:-build}
 work=$(mktemp -d)
 trap 'varnel_cleanup; rm -rf "$work"' EXIT
@@ -14,14 +17,17 @@ trap 'varnel_cleanup; rm -rf "$work"' EXIT
 source scripts/lib/xvfb_varnel.sh
 varnel_need_x_tools
 
+# run_case NAME RATE SCOPE(0|1) [NAME=VALUE ...]: one run; prints its line and appends the share of
+# one core to $work/NAME.shares.
 run_case() {
-  local name=$1 rate=$2
-  shift 2
-  local wav="$work/$name.wav" config="$work/$name"
-  "$build/tools/varnel-cli" generate "$wav" --rate "$rate" --bits 16 --seconds 10 \
+  local name=$1 rate=$2 scope=$3
+  shift 3
+  local wav="$work/$rate.wav" config="$work/$name.$RANDOM"
+  [ -s "$wav" ] || "$build/tools/varnel-cli" generate "$wav" --rate "$rate" --bits 16 --seconds 10 \
     --tone 997:sine:-6:both --tone 3001:sine:-30:both --noise pink:-80:both >/dev/null
   mkdir -p "$config"
   VARNEL_PAINT_STATS="$config/stats" varnel_start "$build" "$config" "$@"
+  [ "$scope" = 1 ] && varnel_open_scope
   varnel_open_file "$wav"
   sleep "$seconds"
   varnel_quit
@@ -30,14 +36,26 @@ run_case() {
     cat "$config/varnel.log" >&2
     return 1
   fi
-  awk -v name="$name" '
+  awk -v name="$name" -v shares="$work/$name.shares" '
     { v[$1] = $2 }
     END {
-      printf "%-8s %5d spectra in %.1f s (%.1f/s): %.3f ms of CPU per spectrum, %.2f %% of one core\n",
+      share = 100 * v["cpu_seconds"] / v["seconds"]
+      printf "%-14s %5d spectra in %.1f s (%.1f/s): %.3f ms of CPU per spectrum, %.2f %% of one core\n",
         name, v["paints"], v["seconds"], v["paints"] / v["seconds"],
-        1000 * v["cpu_seconds"] / v["paints"], 100 * v["cpu_seconds"] / v["seconds"]
+        1000 * v["cpu_seconds"] / v["paints"], share
+      printf "%.2f\n", share >> shares
     }' "$config/stats"
 }
 
-run_case default 48000
-run_case heaviest 192000 FFT_LENGTH=4 LogFreqScale=1 m_nbPeakLabels=16
+median() {
+  sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+heaviest=(FFT_LENGTH=4 LogFreqScale=1 m_nbPeakLabels=16)
+run_case default 48000 0
+for _ in $(seq "$runs"); do
+  run_case heaviest 192000 0 "${heaviest[@]}"
+  run_case heaviest+scope 192000 1 "${heaviest[@]}"
+done
+echo "median of $runs runs, % of one core: heaviest $(median "$work/heaviest.shares")," \
+  "heaviest with the scope open $(median "$work/heaviest+scope.shares")"

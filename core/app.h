@@ -54,7 +54,8 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     // Where the preferences live; empty: the user's XDG config folder. Tests point it elsewhere.
     std::string m_configDir;
 
-    // The windows; null while a window does not exist. GUI thread.
+    // The windows; null while a window does not exist. GUI thread; m_pScope is also read by the
+    // acquisition tick, so it changes only under m_scopeLock.
     CVarnelDlg* m_pMainDlg = nullptr;
     CGenDlg* m_pGenDlg = nullptr;
     CScope* m_pScope = nullptr;
@@ -81,6 +82,10 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     // Lock order, for any thread that holds more than one: the scope's samples (LockScopeSamples),
     // then m_spectrumLock, then the analysis lock (AnalysisLock); never the other way round.
     std::mutex m_spectrumLock;
+    // The scope's samples: the tick holds it while it copies into the panel (LockScopeSamples), the
+    // panel while it paints, and the GUI thread while it sets or clears m_pScope and m_scopeActive.
+    // Nobody waits for another thread while holding it.
+    std::mutex m_scopeLock;
 
     // Member objects, in construction order. The audio engine's tap writes the FFT engine's rings, and
     // its output plays the synthesis engine: both are declared before it, so that it is destroyed

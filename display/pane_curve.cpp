@@ -224,28 +224,15 @@ void CSpectrumPane::DrawPeakMarks(int count) {
     }
 }
 
-// Segments from column c to c + 1, each covering its first point and stopping short of its second,
-// so the joins are drawn once: a step of at most one pixel is a single pixel, a steeper one a
-// vertical run that moves to the next column halfway.
+// Segments from column c to c + 1, drawn a column at a time so each join is drawn once.
 void CSpectrumPane::DrawFloorLine(int firstColumn, int lastColumn) {
     const QRgb blue = SharedDrawingObjects().m_pens[kSlotFloor].color().rgb();
     const int bottom = m_paneHeight - m_plotBottom;
     auto yOf = [&](int c) { return bottom - std::min(m_noiseFloor[c], kMaxFloorLine); };
     firstColumn = std::max(firstColumn, 0);
     lastColumn = std::min(lastColumn, kPaneColumns - 2);
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-        const int x = m_plotLeft + c, from = yOf(c), to = yOf(c + 1);
-        const int steps = std::abs(to - from);
-        if (steps <= 1) {
-            FillColumn(m_paneSurface, x, from, from, blue);
-            continue;
-        }
-        const int direction = to > from ? 1 : -1;
-        for (int i = 0; i < steps; ++i) {
-            const int y = from + direction * i;
-            FillColumn(m_paneSurface, x + (2 * i >= steps ? 1 : 0), y, y, blue);
-        }
-    }
+    for (int c = firstColumn; c <= lastColumn; ++c)
+        DrawColumnStep(m_paneSurface, m_plotLeft + c, yOf(c), yOf(c + 1), blue);
 }
 
 void CSpectrumPane::FinishSpectrum(int peaks) {

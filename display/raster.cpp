@@ -37,6 +37,9 @@ void DrawText(QPainter& surface, int x, int y, const char* text, TextAlign align
         case TextAlign::kLeftTop:
             surface.drawText(x, y + metrics.ascent(), string);
             break;
+        case TextAlign::kLeftBaseline:
+            surface.drawText(x, y, string);
+            break;
     }
 }
 
@@ -49,6 +52,23 @@ void FillColumn(QImage& image, int x, int top, int bottom, QRgb pixel) {
     uchar* row = image.bits() + top * stride + static_cast<qsizetype>(x) * 4;
     for (int y = top; y <= bottom; ++y, row += stride)
         *reinterpret_cast<QRgb*>(row) = pixel;
+}
+
+void DrawColumnStep(QImage& image, int x, int from, int to, QRgb pixel) {
+    const int steps = std::abs(to - from);
+    if (steps <= 1) {
+        FillColumn(image, x, from, from, pixel);
+        return;
+    }
+    // Steps i = 0 .. steps - 1 lie at from + direction * i; those with 2i < steps in column x.
+    const int firstHalf = (steps + 1) / 2;
+    if (to > from) {
+        FillColumn(image, x, from, from + firstHalf - 1, pixel);
+        FillColumn(image, x + 1, from + firstHalf, from + steps - 1, pixel);
+    } else {
+        FillColumn(image, x, from - firstHalf + 1, from, pixel);
+        FillColumn(image, x + 1, from - steps + 1, from - firstHalf, pixel);
+    }
 }
 
 void CopyImage(QImage& image, int x, int y, const QImage& source) {

@@ -16,13 +16,19 @@ void DrawRectangle(QPainter& surface, const QColor& frame, const QColor& fill, i
                    int bottom);
 
 // Where a text's reference point lies.
-enum class TextAlign { kRightBaseline, kCentreTop, kLeftTop };
+enum class TextAlign { kRightBaseline, kCentreTop, kLeftTop, kLeftBaseline };
 
 // Text in the painter's font and pen colour, with a transparent background.
 void DrawText(QPainter& surface, int x, int y, const char* text, TextAlign align);
 
 // Pixels (x, top) to (x, bottom) inclusive, written straight into an RGB32 image; clipped to it.
 void FillColumn(QImage& image, int x, int top, int bottom, QRgb pixel);
+
+// One segment of a curve drawn a column at a time, from (x, from) to (x + 1, to), covering its first
+// point and stopping short of its second, so consecutive segments draw each join once: a step of at
+// most one pixel is the single pixel (x, from), a steeper one a vertical run that moves to column
+// x + 1 halfway. Clipped to the image, which is RGB32.
+void DrawColumnStep(QImage& image, int x, int from, int to, QRgb pixel);
 
 // Copies source onto image with its top-left corner at (x, y); clipped. Both images are RGB32.
 void CopyImage(QImage& image, int x, int y, const QImage& source);

@@ -70,3 +70,15 @@ enum AboutControlId : int32_t {
     kIdAboutLegal = 801,    // legal notice
     kIdAboutCompany = 802,  // maker and contact line
 };
+
+// The scope panel (template 91). It shares Close (1) and Help Mode (kIdHelpMode) with the others.
+enum ScopeControlId : int32_t {
+    kIdScopeClose = 1,
+    kIdScopeTimeBaseLabel = 1140,
+    kIdScopeGainLabel = 1141,
+    kIdScopeTimeBase = 1142,
+    kIdScopeInterpolation = 1143,
+    kIdScopeGain = 1144,
+    kIdScopeArea = 1145,
+    kIdScopeGroup = 1146,
+};

@@ -21,6 +21,7 @@ enum class ControlKind : int32_t {
     kEdit,           // one-line edit box that scrolls its text horizontally
     kCheckBoxLeftText,  // check box with its box to the right of its text
     kIconButton,     // flat push button that shows an icon
+    kVerticalSlider,  // its minimum at the top
 };
 
 struct DialogControl {
@@ -45,6 +46,8 @@ const DialogTemplate& MainDialogTemplate();
 const DialogTemplate& GenDialogTemplate();
 // The About box.
 const DialogTemplate& AboutDialogTemplate();
+// The scope panel.
+const DialogTemplate& ScopeDialogTemplate();
 
 // The entry of template t for control id, or null.
 const DialogControl* FindControl(const DialogTemplate& t, int32_t id);

@@ -20,7 +20,36 @@ std::string SvgColour(const QColor& c) {
     return c.name(QColor::HexRgb).toStdString();
 }
 
+QPixmap DrawScopeIcon(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(QColor(255, 245, 220));
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size / 32.0;
+    p.setPen(QPen(QColor(235, 215, 190), s));
+    for (int i = 1; i < 4; ++i) {
+        p.drawLine(QPointF(i * 8 * s, 0), QPointF(i * 8 * s, size));
+        p.drawLine(QPointF(0, i * 8 * s), QPointF(size, i * 8 * s));
+    }
+    p.setPen(QPen(QColor(128, 128, 128), size / 16.0));
+    p.drawRect(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    QPainterPath wave;
+    wave.moveTo(3 * s, 16 * s);
+    wave.cubicTo(8 * s, 0, 11 * s, 0, 16 * s, 16 * s);
+    wave.cubicTo(21 * s, 32 * s, 24 * s, 32 * s, 29 * s, 16 * s);
+    p.setPen(QPen(QColor(255, 0, 0), 2 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(wave);
+    return pixmap;
+}
+
 }  // namespace
+
+QIcon IconOfSizes(const std::function<QPixmap(int)>& draw) {
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addPixmap(draw(size));
+    return icon;
+}
 
 QImage DrawProgramIcon(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -56,8 +85,9 @@ std::string ProgramIconSvg() {
 }
 
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48})
-        icon.addPixmap(QPixmap::fromImage(DrawProgramIcon(size)));
-    return icon;
+    return IconOfSizes([](int size) { return QPixmap::fromImage(DrawProgramIcon(size)); });
+}
+
+QIcon ScopeIcon() {
+    return IconOfSizes(&DrawScopeIcon);
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "ui/app_icons.h"
+
 namespace {
 
 QPixmap DrawGeneratorIcon(int size) {
@@ -38,10 +40,7 @@ QPixmap DrawGeneratorIcon(int size) {
 }  // namespace
 
 QIcon GeneratorIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48})
-        icon.addPixmap(DrawGeneratorIcon(size));
-    return icon;
+    return IconOfSizes(&DrawGeneratorIcon);
 }
 
 // A round lamp lit from the upper left, filling the smaller side of size less a small margin. Plain

@@ -66,6 +66,13 @@ QWidget* MakeControl(const DialogControl& c, QWidget* parent) {
             button->setAccessibleName(text);
             return button;
         }
+        case ControlKind::kVerticalSlider: {
+            // Minimum at the top; the keys and the wheel move the thumb the way they point.
+            auto* slider = new QSlider(Qt::Vertical, parent);
+            slider->setInvertedAppearance(true);
+            slider->setInvertedControls(true);
+            return slider;
+        }
     }
     return new QWidget(parent);
 }

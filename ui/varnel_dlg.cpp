@@ -16,6 +16,8 @@
 #include "ui/about_dlg.h"
 #include "ui/app_icons.h"
 #include "ui/help_mode.h"
+#include "ui/message_box.h"
+#include "ui/scope.h"
 #include "ui/sheet_widget.h"
 #include "ui/template_builder.h"
 
@@ -103,6 +105,7 @@ void CVarnelDlg::ConnectHandlers() {
     click(kIdRecord, &CVarnelDlg::OnRecord);
     click(kIdHelpMode, &CVarnelDlg::OnHelpMode);
     click(kIdGenerator, &CVarnelDlg::OnGenerator);
+    click(kIdScope, &CVarnelDlg::OnScope);
 }
 
 // ---- Window events ----
@@ -138,20 +141,49 @@ void CVarnelDlg::OnHelpMode() {
     OnHelpModeToggle(m_app, Button(kIdHelpMode));
 }
 
+// The panel has no Qt parent: it is a window of its own beside the main window.
+void CVarnelDlg::OnScope() {
+    if (m_app.m_scopeActive && m_app.m_pScope != nullptr) {
+        m_app.m_pScope->OnRestore();
+        return;
+    }
+    auto* scope = new CScope(m_app, this);
+    {
+        std::lock_guard lock(m_app.m_scopeLock);
+        m_app.m_pScope = scope;
+    }
+    scope->OnInitDialog();
+    scope->show();
+}
+
 void CVarnelDlg::ShowAboutBox() {
     AboutBox::Open(this, m_app);
 }
 
 // ---- The tick's requests (timer thread) ----
 
-float* CVarnelDlg::LockScopeSamples(int32_t*) {
-    return nullptr;
+float* CVarnelDlg::LockScopeSamples(int32_t* count) {
+    m_app.m_scopeLock.lock();
+    CScope* scope = m_app.m_pScope;
+    if (scope == nullptr || !m_app.m_scopeActive) {
+        m_app.m_scopeLock.unlock();
+        return nullptr;
+    }
+    *count = scope->m_sampleCount;
+    return scope->m_samples.data();
 }
 
-void CVarnelDlg::UnlockScopeSamples() {}
+void CVarnelDlg::UnlockScopeSamples() {
+    m_app.m_scopeLock.unlock();
+}
 
+// The panel is looked up when the paint runs: one closed since the request is not painted, and the
+// handshake completes all the same, so the tick never waits out its timeout for it.
 void CVarnelDlg::RequestScopePaint(TimerHandshake& done) {
-    done.Complete();
+    m_mailbox->Post([this, &done] {
+        if (CScope* scope = m_app.m_pScope) scope->OnPaint();
+        done.Complete();
+    });
 }
 
 // The paint runs on the GUI thread; the handshake completes once it has returned, also while the

@@ -115,6 +115,8 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     // Rebuilds the sheet and shows it before returning.
     void FlushRepaint();
     void SetGroupTitle(const QString& title);
+    // The Scope button: opens the scope panel, or brings the open one to the front.
+    void OnScope();
 
     // ---- Shut-down ----
     // Ends the run: the shut-down order once, then the application's event loop ends. Quit, Escape and
@@ -128,6 +130,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     int RangeListCurrent() const override;
 
     // ---- TickHost: called on the timer thread ----
+    // The open panel's samples under the application's m_scopeLock, held until UnlockScopeSamples.
     float* LockScopeSamples(int32_t* count) override;
     void UnlockScopeSamples() override;
     void RequestScopePaint(TimerHandshake& done) override;

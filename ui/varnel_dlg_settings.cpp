@@ -7,6 +7,7 @@
 #include "display/range_list.h"
 #include "dsp/highpass.h"
 #include "res/control_ids.h"
+#include "ui/scope.h"
 #include "ui/varnel_dlg.h"
 
 namespace {
@@ -201,4 +202,9 @@ void CVarnelDlg::OnPeakLabelsChange() {
 }
 
 // The scope panel comes later; while there is none there is nothing to refresh.
-void CVarnelDlg::RefreshScope() {}
+void CVarnelDlg::RefreshScope() {
+    if (CScope* scope = m_app.m_pScope) {
+        scope->m_rebuildGraticule = true;
+        scope->OnPaint();
+    }
+}

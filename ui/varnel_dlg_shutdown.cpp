@@ -6,6 +6,7 @@
 #include "platform/timer_service.h"
 #include "ui/gen_dlg.h"
 #include "ui/help_mode.h"
+#include "ui/scope.h"
 #include "ui/varnel_dlg.h"
 
 namespace {
@@ -33,6 +34,11 @@ void CVarnelDlg::OnDestroy() {
     if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->KillSaturationTimer();
     m_app.m_genSatTimerId = 0;
     m_app.m_genSatTimerOn = 0;
+    // The scope goes now that no tick can copy into it or ask for its paint.
+    if (CScope* scope = m_app.m_pScope) {
+        scope->CloseScope();
+        delete scope;
+    }
 
     SuspendStreams(true);
     // An input device opened without a capture thread has no thread to close it.

@@ -2,6 +2,7 @@
 # screenshot script; needs Xvfb and xdotool (scripts/install-deps.sh installs them).
 #   varnel_start BUILD CONFIG_DIR [NAME=VALUE ...]   starts Xvfb and varnel with these stored settings
 #   varnel_open_file PATH                            opens a WAV file through the window's file dialog
+#   varnel_open_scope                                opens the scope panel and puts it below the window
 #   varnel_quit                                      Escape: the window ends its run; waits for it
 # Sets VARNEL_PID, XVFB_PID and DISPLAY.
 
@@ -30,7 +31,7 @@ varnel_start() {
   local display up=0
   for display in $(seq 90 130); do
     [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-    Xvfb ":$display" -screen 0 1400x800x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$display" -screen 0 1400x960x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 50); do
       kill -0 "$XVFB_PID" 2>/dev/null || break
@@ -72,6 +73,23 @@ varnel_open_file() {
   xdotool type --delay 2 "$1"
   xdotool key Return
   sleep 0.5
+}
+
+# The "Scope" button lies at a fixed place of the client area, like "Open Input WAV File".
+varnel_open_scope() {
+  local window scope=""
+  window=$(xdotool search --name '^Varnel$' | head -1)
+  xdotool mousemove --window "$window" 78 577 click 1
+  for _ in $(seq 50); do
+    scope=$(xdotool search --name '^Scope$' 2>/dev/null | head -1)
+    [ -n "$scope" ] && break
+    sleep 0.1
+  done
+  if [ -z "$scope" ]; then
+    echo "the scope panel did not open" >&2
+    return 1
+  fi
+  xdotool windowmove "$scope" 0 670
 }
 
 # Stops whatever varnel_start started, also after a failure (for an EXIT trap).

@@ -116,10 +116,12 @@ TEST_F(CliTest, RefusedFilesAndBadCommandLines) {
     EXPECT_EQ(corrupted.status, 1);
     EXPECT_NE(corrupted.out.find("Corrupted file"), std::string::npos);
 
-    for (const char* bad : {"analyze x.wav --fft 1000", "analyze x.wav --bogus",
-                            "generate "
-                            "x.wav --bits 8",
-                            "generate x.wav --tone 1000:sine:-6", "frobnicate"}) {
+    for (const char* bad :
+         {"analyze x.wav --fft 1000", "analyze x.wav --bogus", "analyze x.wav --time-base 3",
+          "analyze x.wav --gain 4", "analyze x.wav --interpolation maybe",
+          "generate "
+          "x.wav --bits 8",
+          "generate x.wav --tone 1000:sine:-6", "frobnicate"}) {
         const Result r = RunCli(bad);
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << bad << ": " << r.out;
@@ -134,6 +136,30 @@ TEST_F(CliTest, WritesThePaneAsAPng) {
     const QImage image(QString::fromStdString(png));
     EXPECT_EQ(image.width(), 1028);
     EXPECT_EQ(image.height(), 582);
+}
+
+// The scope's view of the same moment: a 1 kHz tone at 48 kHz, 0.25 ms per 48 pixels, so a period
+// is 192 pixels; at gain 2 the -6 dB tone spans about 64 pixels each side of the zero line (y = 74).
+TEST_F(CliTest, WritesTheScopeViewAsAPng) {
+    const std::string file = Path("scope.wav"), png = Path("scope.png");
+    ASSERT_EQ(RunCli("generate " + file + " --seconds 1 --tone 1000:sine:-6:both").status, 0);
+    ASSERT_EQ(RunCli("analyze " + file + " --scope-png " + png + " --time-base 0.25 --gain 2").status, 0);
+    const QImage image(QString::fromStdString(png));
+    ASSERT_EQ(image.size(), QSize(1008, 160));
+    auto redRows = [&](int x) {
+        std::vector<int> rows;
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y) == QColor(255, 0, 0)) rows.push_back(y);
+        return rows;
+    };
+    // At x = 48 the trace rises from the zero line (about 2 pixels per pixel there).
+    ASSERT_FALSE(redRows(48).empty());
+    EXPECT_NEAR(redRows(48).front(), 73, 2);
+    EXPECT_LE(redRows(48).back(), 75);
+    ASSERT_FALSE(redRows(48 + 48).empty());
+    EXPECT_NEAR(redRows(48 + 48).front(), 74 - 64, 2);
+    ASSERT_FALSE(redRows(48 + 144).empty());
+    EXPECT_NEAR(redRows(48 + 144).back(), 74 + 64, 2);
 }
 
 TEST_F(CliTest, DevicesListsTheVirtualDevicesAndTheMapper) {

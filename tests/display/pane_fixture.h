@@ -121,7 +121,8 @@ class PaneTest : public ::testing::Test {
         const int left = align == TextAlign::kRightBaseline ? x - width
                          : align == TextAlign::kCentreTop   ? x - width / 2
                                                             : x;
-        const int top = align == TextAlign::kRightBaseline ? y - 10 : y;
+        const bool baseline = align == TextAlign::kRightBaseline || align == TextAlign::kLeftBaseline;
+        const int top = baseline ? y - 10 : y;
         int inked = 0;
         for (int row = std::max(top, 0); row < std::min(top + rows, image.height()); ++row)
             for (int col = std::max(left, 0); col < std::min(left + width, image.width()); ++col) {

@@ -11,20 +11,28 @@
 #include "core/acquisition_tick.h"
 #include "core/app.h"
 #include "display/pane.h"
+#include "display/scope_view.h"
 #include "dsp/highpass.h"
 #include "platform/message.h"
 #include "tools/cli/cli_common.h"
 
 namespace {
 
-// The windows' part in a tick, played by the tool: no scope, and a paint request paints the pane at
-// once on this thread.
+// The windows' part in a tick, played by the tool: the scope view (when one is asked for) lends its
+// samples, and a paint request paints at once on this thread.
 class PaneHost final : public TickHost {
   public:
-    explicit PaneHost(CSpectrumPane& pane) : m_pane(pane) {}
-    float* LockScopeSamples(int32_t*) override { return nullptr; }
+    PaneHost(CSpectrumPane& pane, CScopeView* scope) : m_pane(pane), m_scope(scope) {}
+    float* LockScopeSamples(int32_t* count) override {
+        if (m_scope == nullptr) return nullptr;
+        *count = m_scope->m_sampleCount;
+        return m_scope->m_samples.data();
+    }
     void UnlockScopeSamples() override {}
-    void RequestScopePaint(TimerHandshake& done) override { done.Complete(); }
+    void RequestScopePaint(TimerHandshake& done) override {
+        if (m_scope != nullptr) m_scope->Compose();
+        done.Complete();
+    }
     void RequestMainPaint(TimerHandshake& done) override {
         m_pane.OnPaint();
         done.Complete();
@@ -34,6 +42,7 @@ class PaneHost final : public TickHost {
 
   private:
     CSpectrumPane& m_pane;
+    CScopeView* m_scope;
 };
 
 struct AnalyzeOptions {
@@ -50,6 +59,10 @@ struct AnalyzeOptions {
     int zoomIndex = 0;
     bool json = false;
     QString png;
+    QString scopePng;
+    int timeBaseIndex = kScopeDefaultTimeBase;
+    int gainIndex = kScopeDefaultGain;
+    bool interpolation = true;
 };
 
 template <typename T>
@@ -95,6 +108,16 @@ QString ReadOptions(const QCommandLineParser& p, AnalyzeOptions* o) {
         return "--zoom must be 1, 2, 5, 10, 20 or 50";
     o->json = p.isSet("json");
     o->png = p.value("png");
+    o->scopePng = p.value("scope-png");
+    if (IndexOf(QStringList{"5", "2", "1", "0.5", "0.25", "0.125"}, p.value("time-base"), &o->timeBaseIndex) <
+        0)
+        return "--time-base must be 5, 2, 1, 0.5, 0.25 or 0.125";
+    if (IndexOf(QStringList{"20", "10", "5", "2", "1"}, p.value("gain"), &o->gainIndex) < 0)
+        return "--gain must be 1, 2, 5, 10 or 20";
+    int interpolation = 0;
+    if (IndexOf(QStringList{"off", "on"}, p.value("interpolation"), &interpolation) < 0)
+        return "--interpolation must be on or off";
+    o->interpolation = interpolation == 1;
     return {};
 }
 
@@ -196,6 +219,10 @@ int RunAnalyze(const QStringList& arguments) {
         {"zoom", "Linear amplitude zoom: 1, 2, 5, 10, 20 or 50.", "Z", "1"},
         {"json", "Print one JSON document with every peak."},
         {"png", "Write the rendered pane to this PNG file.", "OUT.png"},
+        {"scope-png", "Write the scope's view of the same moment to this PNG file.", "OUT.png"},
+        {"time-base", "Scope time base, input samples per pixel: 5, 2, 1, 0.5, 0.25 or 0.125.", "F", "1"},
+        {"gain", "Scope gain: 1, 2, 5, 10 or 20.", "G", "1"},
+        {"interpolation", "Scope interpolation: on or off.", "MODE", "on"},
     });
     int status = kExitOk;
     if (!ParseCommand(parser, arguments, &status)) return status;
@@ -221,14 +248,24 @@ int RunAnalyze(const QStringList& arguments) {
     pane->m_zoomIndex = options.zoomIndex;
     pane->BuildNoiseKernel();
     pane->OnPaint();  // the first paint builds the sheet
-    PaneHost host(*pane);
+    std::unique_ptr<CScopeView> scope;
+    if (!options.scopePng.isEmpty()) {
+        scope = std::make_unique<CScopeView>(app);
+        scope->SetTimeBaseIndex(options.timeBaseIndex);
+        scope->SetGainIndex(options.gainIndex);
+        scope->m_interpolation = options.interpolation ? 1 : 0;
+        app.m_scopeActive = 1;
+    }
+    PaneHost host(*pane, scope.get());
     CAcquisitionTick tick(app, host);
     app.m_mainReady = 1;
     app.m_spectrumRunning = 1;
-    tick.Run();  // the snapshot, the spectra and the paint that draws them
+    tick.Run();  // the snapshot, the scope's trace, the spectra and the paint that draws them
 
     if (!options.png.isEmpty() && !pane->SavePanePng(options.png))
         return Fail(kExitRefused, QString("could not write %1").arg(options.png));
+    if (scope != nullptr && !scope->SaveScopePng(options.scopePng))
+        return Fail(kExitRefused, QString("could not write %1").arg(options.scopePng));
     if (options.json)
         PrintJson(*pane, app.m_wave, positional[0], options, fed);
     else

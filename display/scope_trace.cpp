@@ -1,0 +1,213 @@
+// The scope's trace: the trigger on a rising zero crossing, the 4x interpolator, the trace points of
+// every time base with and without interpolation, and their drawing.
+//
+// Each trace point is one pixel. Without interpolation a point takes f samples (f = 5 and 2: the
+// largest excursion of them, so peaks between pixels stay visible; f <= 1: one sample held for 1/f
+// pixels). With interpolation the samples from 64 before the trigger are upsampled 4x (16x in two
+// stages at f = 0.125), scaled to pixels, re-triggered on the first rising crossing j of the
+// upsampled values, and each point combines the a = 4f (two stages: 16f) values it covers.
+//
+// Every read stays inside the arrays: the interpolator gets no input before the first sample or after
+// the newest, and a trace is only as long as the values computed for it.
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "core/app.h"
+#include "display/drawing_objects.h"
+#include "display/raster.h"
+#include "display/scope_view.h"
+
+namespace {
+
+constexpr int kTriggerSlots = 4;
+constexpr int kTriggerLead = 64;       // the interpolator starts this many samples before the trigger
+constexpr int kCrossingSearch = 1024;  // the re-trigger looks at the first 1024 upsampled values
+
+// How one interpolated time base builds a point from a values of the upsampled, scaled trace.
+struct InterpolatedStep {
+    int valuesPerPoint;  // a
+    bool twoStages;      // 16x instead of 4x
+};
+
+// f = 2, 1, 0.5, 0.25, 0.125 (f = 5 averages the samples themselves).
+constexpr InterpolatedStep kInterpolatedSteps[kScopeTimeBases] = {
+    {0, false}, {8, false}, {4, false}, {2, false}, {1, false}, {2, true},
+};
+
+// The inputs the interpolator needs to produce outputs values, and the outputs n inputs give.
+int InputsFor(int outputs) {
+    return (outputs + 3) / 4 + kScopeInterpTaps - 1;
+}
+
+int OutputsOf(int inputs) {
+    return inputs < kScopeInterpTaps ? 0 : 4 * (inputs - kScopeInterpTaps + 1);
+}
+
+// Starting at 0, each value that lies further from zero on its own side than the result so far.
+template <typename T>
+T Pick(const T* values, int count) {
+    T result = 0;
+    for (int i = 0; i < count; ++i)
+        if ((values[i] > 0 && values[i] > result) || (values[i] < 0 && values[i] < result))
+            result = values[i];
+    return result;
+}
+
+// The first i of 1 .. count - 1 with w[i - 1] < 0 <= w[i], or 0.
+int Crossing(const int32_t* w, int count) {
+    for (int i = 1; i < count; ++i)
+        if (w[i - 1] < 0 && w[i] >= 0) return i;
+    return 0;
+}
+
+}  // namespace
+
+int32_t CScopeView::Scale(double v) const {
+    return static_cast<int32_t>(std::lround(v * m_gain * m_unitPixels / 65536.0));
+}
+
+void CScopeView::Interpolate4(const float* x, float* u, int n) {
+    for (int m = 0; m + kScopeInterpTaps <= n; ++m)
+        for (int p = 0; p < 4; ++p) {
+            float sum = 0.0f;
+            for (int t = 0; t < kScopeInterpTaps; ++t)
+                sum += s_scopeInterpKernel[4 * t + p] * x[m + kScopeInterpTaps - 1 - t];
+            u[4 * m + p] = sum;
+        }
+}
+
+// The newest four rising crossings below the top of the range, each with its step s[j - 1] - s[j];
+// the slot with the largest step wins, empty slots holding (0, 0).
+int CScopeView::FindTrigger() const {
+    const float* s = m_samples.data();
+    const int n = m_sampleCount;
+    const int span = static_cast<int>(m_timeBase * 1024.0f + 0.5f);
+    int index[kTriggerSlots] = {};
+    float step[kTriggerSlots] = {};
+    int found = 0;
+    for (int j = n - span - 65; j > n / 2 && found < kTriggerSlots; --j)
+        if (s[j - 1] < 0.0f && s[j] >= 0.0f) {
+            index[found] = j - 1;
+            step[found] = s[j - 1] - s[j];
+            ++found;
+        }
+    int chosen = 0;
+    for (int slot = 1; slot < kTriggerSlots; ++slot)
+        if (step[chosen] < step[slot]) chosen = slot;
+    return index[chosen];
+}
+
+int CScopeView::ComputeTrace(int d) {
+    const bool interpolated =
+        m_interpolation != 0 && m_timeBaseIndex > 0 && m_timeBaseIndex < kScopeTimeBases;
+    m_tracePointCount = interpolated ? ComputeInterpolatedTrace(d) : ComputePlainTrace(d);
+    return m_tracePointCount;
+}
+
+// Straight from the samples: f = 5 and 2 take the pick of their samples (f = 5 with interpolation:
+// their mean), f <= 1 hold each sample for 1/f pixels.
+int CScopeView::ComputePlainTrace(int d) {
+    const float* s = m_samples.data() + d;
+    const int remaining = m_sampleCount - d;
+    int32_t* y = m_tracePoints.data();
+    switch (m_timeBaseIndex) {
+        case 0: {
+            const int points = std::min(remaining / 5, kScopeMaxTracePoints);
+            for (int k = 0; k < points; ++k) {
+                const float* group = s + 5 * k;
+                if (m_interpolation != 0)
+                    y[k] = Scale((static_cast<double>(group[0]) + group[1] + group[2] + group[3] + group[4]) /
+                                 5.0);
+                else
+                    y[k] = Scale(Pick(group, 5));
+            }
+            return points;
+        }
+        case 1: {
+            const int points = std::min(remaining / 2, kScopeMaxTracePoints);
+            for (int k = 0; k < points; ++k)
+                y[k] = Scale(Pick(s + 2 * k, 2));
+            return points;
+        }
+        default: {
+            // Pixels per sample: 1 (also for a position out of range), 2, 4 or 8.
+            const int hold =
+                m_timeBaseIndex >= 3 && m_timeBaseIndex < kScopeTimeBases ? 1 << (m_timeBaseIndex - 2) : 1;
+            const int points =
+                static_cast<int>(std::min<long>(static_cast<long>(remaining) * hold, kScopeMaxTracePoints));
+            for (int k = 0; k < points; ++k)
+                y[k] = Scale(s[k / hold]);
+            return points;
+        }
+    }
+}
+
+// Upsampled from 64 samples before d (or from the first sample), as far as the longest trace can
+// reach from the latest re-trigger and the samples allow.
+int CScopeView::ComputeInterpolatedTrace(int d) {
+    const InterpolatedStep step = kInterpolatedSteps[m_timeBaseIndex];
+    const int a = step.valuesPerPoint;
+    const int start = std::max(d - kTriggerLead, 0);
+    const int available = m_sampleCount - start;
+    const int wanted = kCrossingSearch + a * kScopeMaxTracePoints;
+    const float* u = m_interpOut.data();
+    int count = 0;
+    if (step.twoStages) {
+        const int stageInputs = std::min(InputsFor(InputsFor(wanted)), available);
+        Interpolate4(m_samples.data() + start, m_interpStage.data(), stageInputs);
+        const int inputs = std::min(InputsFor(wanted), OutputsOf(stageInputs));
+        Interpolate4(m_interpStage.data(), m_interpOut.data(), inputs);
+        count = OutputsOf(inputs);
+    } else {
+        const int inputs = std::min(InputsFor(wanted), available);
+        Interpolate4(m_samples.data() + start, m_interpOut.data(), inputs);
+        count = OutputsOf(inputs);
+    }
+    int32_t* w = m_scaledPoints.data();
+    for (int i = 0; i < count; ++i)
+        w[i] = Scale(u[i]);
+
+    const int j = Crossing(w, std::min(count, kCrossingSearch));
+    const int points = std::min((count - j) / a, kScopeMaxTracePoints);
+    int32_t* y = m_tracePoints.data();
+    for (int k = 0; k < points; ++k) {
+        const int32_t* v = w + j + a * k;
+        switch (a) {
+            case 8:  // the mean of four picks of two
+                y[k] = (Pick(v, 2) + Pick(v + 2, 2) + Pick(v + 4, 2) + Pick(v + 6, 2)) / 4;
+                break;
+            case 4:
+                y[k] = (v[0] + v[1] + v[2] + v[3]) / 4;
+                break;
+            case 2:
+                y[k] = (v[0] + v[1]) / 2;
+                break;
+            default:
+                y[k] = v[0];
+                break;
+        }
+    }
+    return points;
+}
+
+void CScopeView::DrawTrace() {
+    CopyImage(m_hdcComposite, 0, 0, m_hdcGraticule);
+    const int points = ComputeTrace(FindTrigger());
+    DrawTracePoints(std::min(points, m_traceLength));
+    m_app.m_scopeDataReady = 0;
+}
+
+// From the zero line at x0 to the first point (a vertical run), then from point to point a column at
+// a time; points outside the area are clipped.
+void CScopeView::DrawTracePoints(int count) {
+    if (count <= 0 || m_hdcComposite.isNull()) return;
+    const QRgb red = SharedDrawingObjects().m_pens[kSlotCurve].color().rgb();
+    auto yOf = [this](int32_t offset) { return m_areaHeight - (m_zeroLevel + offset); };
+    const int zeroY = m_areaHeight - m_zeroLevel;
+    const int firstY = yOf(m_tracePoints[0]);
+    if (firstY != zeroY)
+        FillColumn(m_hdcComposite, m_traceX0, std::min(zeroY, firstY + 1), std::max(zeroY, firstY - 1), red);
+    for (int k = 0; k + 1 < count; ++k)
+        DrawColumnStep(m_hdcComposite, m_traceX0 + k, yOf(m_tracePoints[k]), yOf(m_tracePoints[k + 1]), red);
+}
