@@ -12,3 +12,8 @@ struct HelpEntry {
 // The analyser window's 22 entries. The box below the peak-label list is the dynamic noise floor's when
 // noiseFloorDisp is set, else the linear amplitude scale's; the sheet comes last.
 std::vector<HelpEntry> MainHelpTable(bool noiseFloorDisp);
+
+// The generator panel's 28 entries; the "Output" group is its rectangle tool.
+std::vector<HelpEntry> GenHelpTable();
+// The scope panel's 4 entries; the trace area is its rectangle tool.
+std::vector<HelpEntry> ScopeHelpTable();

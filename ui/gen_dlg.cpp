@@ -16,6 +16,7 @@
 #include "res/control_ids.h"
 #include "ui/gen_icons.h"
 #include "ui/help_mode.h"
+#include "ui/help_relay.h"
 #include "ui/template_builder.h"
 #include "ui/varnel_dlg.h"
 
@@ -137,6 +138,8 @@ int CGenDlg::OnInitDialog() {
         UpdateLevelFromSlider(i);
     }
     Button(kIdHelpMode)->setChecked(m_app.m_helpMode != 0);
+    m_helpRelay = new HelpRelay(this, m_app, HelpTip::kPanelMaxWidth);
+    m_helpRelay->AddTable(GenHelpTable(), [this](int id) { return Control(id); }, kIdGenOutputGroup);
 
     m_app.m_noiseSeed = 1;
     m_saturationTimer.start();

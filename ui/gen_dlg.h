@@ -14,6 +14,7 @@
 
 class CVarnelApp;
 class CVarnelDlg;
+class HelpRelay;
 class QAbstractButton;
 class QComboBox;
 class QLineEdit;
@@ -76,6 +77,8 @@ class CGenDlg : public QDialog {
     QAbstractButton* Button(int id) const;
 
     bool SaveTimerPending() const { return m_saveTimer.isActive(); }
+
+    HelpRelay* m_helpRelay = nullptr;  // the help table and tooltip, from the initialisation on
 
   protected:
     void closeEvent(QCloseEvent* event) override;

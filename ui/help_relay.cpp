@@ -59,6 +59,16 @@ void HelpRelay::AddRectTool(QWidget* control, int controlId, int stringId, QMarg
     tool.tipRect = tool.rect.marginsRemoved(inset);
 }
 
+void HelpRelay::AddTable(const std::vector<HelpEntry>& table, const std::function<QWidget*(int)>& control,
+                         int rectToolId, QMargins inset) {
+    for (const HelpEntry& e : table) {
+        if (e.controlId == rectToolId)
+            AddRectTool(control(e.controlId), e.controlId, e.stringId, inset);
+        else
+            AddControlTool(control(e.controlId), e.controlId, e.stringId);
+    }
+}
+
 void HelpRelay::SetCaptionTool(const QRect& rect, const QString& text) {
     m_captionRect = rect;
     m_captionText = text;

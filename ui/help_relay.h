@@ -16,8 +16,10 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <vector>
 
+#include "res/help_table.h"
 #include "ui/help_tip.h"
 
 class CVarnelApp;
@@ -61,6 +63,10 @@ class HelpRelay : public QObject {
     void AddControlTool(QWidget* control, int controlId, int stringId);
     // control's text is string stringId, shown over the control's rectangle less inset.
     void AddRectTool(QWidget* control, int controlId, int stringId, QMargins inset = {});
+    // Every entry of a help table, in order: the control control(id) of each, the entry rectToolId
+    // as a rectangle tool less inset, the others as control tools.
+    void AddTable(const std::vector<HelpEntry>& table, const std::function<QWidget*(int)>& control,
+                  int rectToolId, QMargins inset = {});
     // The strip standing in for the caption bar (which the window manager owns): text over rect.
     void SetCaptionTool(const QRect& rect, const QString& text);
 

@@ -9,12 +9,14 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include "core/app.h"
 #include "res/control_ids.h"
 #include "ui/app_icons.h"
 #include "ui/help_mode.h"
+#include "ui/help_relay.h"
 #include "ui/template_builder.h"
 #include "ui/varnel_dlg.h"
 
@@ -115,6 +117,7 @@ int CScope::OnInitDialog() {
     LayoutTraceArea();
     setWindowIcon(ScopeIcon());
     ResetCursorsForPanel(m_app, m_helpButton);
+    BuildHelpTable();
 
     std::fill(m_samples.begin(), m_samples.end(), 0.0f);
     m_sampleCount = kScopeSampleCount;
@@ -122,6 +125,18 @@ int CScope::OnInitDialog() {
     m_app.m_scopeActive = 1;
     m_app.m_scopeDataReady = 0;
     return 1;
+}
+
+// The help table, once the trace area sits where the layout put it: the trace's text shows only well
+// inside it.
+void CScope::BuildHelpTable() {
+    const std::map<int, QWidget*> controls = {{kIdScopeTimeBase, m_timeBaseSlider},
+                                              {kIdScopeInterpolation, m_interpolationBox},
+                                              {kIdScopeGain, m_gainSlider},
+                                              {kIdScopeArea, m_area}};
+    m_helpRelay = new HelpRelay(this, m_app, HelpTip::kPanelMaxWidth);
+    m_helpRelay->AddTable(ScopeHelpTable(), [&controls](int id) { return controls.at(id); }, kIdScopeArea,
+                          QMargins(50, 20, 50, 20));
 }
 
 // A stored position outside the slider's range is the default, put back in the store, so the slider

@@ -10,6 +10,7 @@
 #include "display/scope_view.h"
 
 class CVarnelDlg;
+class HelpRelay;
 class QAbstractButton;
 class QCheckBox;
 class QGroupBox;
@@ -50,6 +51,7 @@ class CScope : public QDialog, public CScopeView {
     QAbstractButton* m_closeButton = nullptr;
     QGroupBox* m_group = nullptr;
     QWidget* m_area = nullptr;  // the trace area, 1145
+    HelpRelay* m_helpRelay = nullptr;  // the help table and tooltip, from the initialisation on
     CVarnelDlg* m_pParent = nullptr;
 
   protected:
@@ -58,6 +60,7 @@ class CScope : public QDialog, public CScopeView {
 
   private:
     int ReadPosition(const char* name, int defaultPosition, int count);
+    void BuildHelpTable();
     void LayoutTraceArea();
     void CloseFromPanel();
 

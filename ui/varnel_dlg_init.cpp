@@ -118,12 +118,8 @@ void CVarnelDlg::LayoutControls() {
 void CVarnelDlg::BuildHelpTable() {
     delete m_helpRelay;
     m_helpRelay = new HelpRelay(this, m_app, HelpTip::kMainMaxWidth);
-    for (const HelpEntry& e : MainHelpTable(m_app.m_noiseFloorDisp != 0)) {
-        if (e.controlId == kIdSheet)
-            m_helpRelay->AddRectTool(Control(e.controlId), e.controlId, e.stringId, QMargins(100, 100, 100, 100));
-        else
-            m_helpRelay->AddControlTool(Control(e.controlId), e.controlId, e.stringId);
-    }
+    m_helpRelay->AddTable(MainHelpTable(m_app.m_noiseFloorDisp != 0), [this](int id) { return Control(id); },
+                          kIdSheet, QMargins(100, 100, 100, 100));
     int top = height();
     for (const HelpTool& tool : m_helpRelay->Tools())
         if (!tool.rect.isEmpty()) top = std::min(top, tool.rect.top());
