@@ -52,10 +52,10 @@ median() {
 }
 
 heaviest=(FFT_LENGTH=4 LogFreqScale=1 m_nbPeakLabels=16)
-run_case default 48000 0
 for _ in $(seq "$runs"); do
+  run_case default 48000 0
   run_case heaviest 192000 0 "${heaviest[@]}"
   run_case heaviest+scope 192000 1 "${heaviest[@]}"
 done
-echo "median of $runs runs, % of one core: heaviest $(median "$work/heaviest.shares")," \
-  "heaviest with the scope open $(median "$work/heaviest+scope.shares")"
+echo "median of $runs runs, % of one core: default $(median "$work/default.shares")," \
+  "heaviest $(median "$work/heaviest.shares"), heaviest with the scope open $(median "$work/heaviest+scope.shares")"
