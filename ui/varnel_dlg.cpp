@@ -179,8 +179,13 @@ void CVarnelDlg::UnlockScopeSamples() {
 
 // The panel is looked up when the paint runs: one closed since the request is not painted, and the
 // handshake completes all the same, so the tick never waits out its timeout for it.
+// A request that finds one of its kind still waiting (a tick that gave up waiting for it) adds no
+// other: the waiting paint completes the handshake, so a GUI thread slower than the tick never falls
+// further behind.
 void CVarnelDlg::RequestScopePaint(TimerHandshake& done) {
+    if (m_scopePaintPending.exchange(true, std::memory_order_acq_rel)) return;
     m_mailbox->Post([this, &done] {
+        m_scopePaintPending.store(false, std::memory_order_release);
         if (CScope* scope = m_app.m_pScope) scope->OnPaint();
         done.Complete();
     });
@@ -189,7 +194,9 @@ void CVarnelDlg::RequestScopePaint(TimerHandshake& done) {
 // The paint runs on the GUI thread; the handshake completes once it has returned, also while the
 // window is minimised (the pane is brought up to date all the same), so the tick keeps its pace.
 void CVarnelDlg::RequestMainPaint(TimerHandshake& done) {
+    if (m_mainPaintPending.exchange(true, std::memory_order_acq_rel)) return;
     m_mailbox->Post([this, &done] {
+        m_mainPaintPending.store(false, std::memory_order_release);
         PaintPane();
         ++m_tickPaints;
         m_paintStats.Painted();

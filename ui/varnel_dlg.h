@@ -194,6 +194,8 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void SetChecked(int id, bool checked);
 
     std::atomic<bool> m_highPassEnabled{true};  // what the tick last asked for list 1012
+    // A paint the tick asked for waits in the mailbox.
+    std::atomic<bool> m_scopePaintPending{false}, m_mainPaintPending{false};
     bool m_ended = false;
 };
 
