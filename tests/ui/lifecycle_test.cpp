@@ -14,8 +14,8 @@
 
 #include "platform/audio_devices.h"
 #include "tests/audio/wav_fixture.h"
-#include "ui/gen_dlg.h"
 #include "tone_feeder.h"
+#include "ui/gen_dlg.h"
 #include "ui/program_locale.h"
 #include "ui/sheet_widget.h"
 #include "window_fixture.h"
@@ -236,6 +236,27 @@ TEST(ProgramLocale, LabelsKeepTheirDecimalPointUnderACommaLocale) {
     std::setlocale(LC_ALL, "C");
     unsetenv("LOCPATH");
     std::filesystem::remove_all(dir);
+}
+
+// Ticks that gave up waiting leave one paint in the mailbox, not one each: the GUI thread paints once
+// and the handshake of the latest request completes.
+TEST_F(WindowTest, PaintRequestsWaitingInTheMailboxAreNotRepeated) {
+    Open();
+    StopAcquisitionTick(dlg->m_tick, *timers);
+    TimerHandshake done;
+    const int before = dlg->m_tickPaints;
+    for (int i = 0; i < 5; ++i) {
+        done.Arm();
+        dlg->RequestMainPaint(done);
+    }
+    QCoreApplication::processEvents();
+    Spin(50);
+    EXPECT_EQ(dlg->m_tickPaints, before + 1);
+    EXPECT_TRUE(done.Wait(std::chrono::milliseconds(0)));
+    done.Arm();
+    dlg->RequestMainPaint(done);  // a request after the paint ran posts anew
+    Spin(50);
+    EXPECT_EQ(dlg->m_tickPaints, before + 2);
 }
 
 }  // namespace
