@@ -13,6 +13,7 @@
 #include "core/app.h"
 #include "display/label_layout.h"
 #include "display/pane.h"
+#include "tests/support/no_windows_host.h"
 
 namespace {
 
@@ -26,17 +27,6 @@ void EnsureGuiApplication() {
     }();
     (void)app;
 }
-
-// Paints complete at once; no scope panel.
-class InstantHost : public TickHost {
-  public:
-    float* LockScopeSamples(int32_t*) override { return nullptr; }
-    void UnlockScopeSamples() override {}
-    void RequestScopePaint(TimerHandshake& done) override { done.Complete(); }
-    void RequestMainPaint(TimerHandshake& done) override { done.Complete(); }
-    bool HighPassListEnabled() const override { return true; }
-    void EnableHighPassList(bool) override {}
-};
 
 std::unique_ptr<CVarnelApp> MakeApp(int rate, int n, bool logLayout) {
     auto app = std::make_unique<CVarnelApp>();
@@ -72,7 +62,7 @@ void BM_AcquisitionTick(benchmark::State& state) {
     app->m_fft.m_ringPosFull = 12345;
     app->m_fft.m_ringPosDiv4 = 3086;
     app->m_fft.m_ringPosDiv16 = 771;
-    InstantHost host;
+    NoWindowsHost host;
     CAcquisitionTick tick(*app, host);
     for (auto _ : state) {
         tick.Run();
@@ -89,7 +79,7 @@ void BM_DrawSpectrum(benchmark::State& state) {
     FillRing(app->m_fft.m_ringFull, 48000.0);
     FillRing(app->m_fft.m_ringDiv4, 12000.0);
     FillRing(app->m_fft.m_ringDiv16, 3000.0);
-    InstantHost host;
+    NoWindowsHost host;
     CAcquisitionTick tick(*app, host);
     tick.Run();
     CSpectrumPane pane(*app);

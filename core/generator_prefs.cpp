@@ -9,16 +9,6 @@ namespace {
 constexpr int32_t kDefaultMilliHz = 1000000;  // 1000 Hz
 constexpr int32_t kDefaultAttDb = -6;
 
-struct Name {
-    char text[32];
-};
-
-Name Format(const char* pattern, int index) {
-    Name n;
-    std::snprintf(n.text, sizeof n.text, pattern, index);
-    return n;
-}
-
 // A frequency in millihertz, truncated; a value beyond the 32-bit range stores its nearest end.
 int32_t MilliHz(double hz) {
     const double mhz = std::trunc(hz * 1000.0);
@@ -34,17 +24,17 @@ int32_t InRangeOrZero(int32_t v, int32_t high) {
 
 void LoadGeneratorSettings(CPreferences& prefs, GeneratorSettings& s) {
     for (int t = 0; t < kGenTones; ++t) {
-        s.m_genFreq[t] = prefs.ReadInt(Format("GEN_FREQ%d", t).text, kDefaultMilliHz) / 1000.0;
+        s.m_genFreq[t] = prefs.ReadInt(GenValueName("GEN_FREQ%d", t).text, kDefaultMilliHz) / 1000.0;
         s.m_genScale[t] =
-            InRangeOrZero(prefs.ReadInt(Format("GEN_FREQ_SCALE%d", t).text, kScaleRounded), kScaleTempered);
+            InRangeOrZero(prefs.ReadInt(GenValueName("GEN_FREQ_SCALE%d", t).text, kScaleRounded), kScaleTempered);
         s.m_genOutMode[t] =
-            InRangeOrZero(prefs.ReadInt(Format("GEN%d_OUT_MODE", t).text, t == 0 ? kOutLeft : kOutNone), 4);
-        s.m_genWaveform[t] = std::clamp<int32_t>(prefs.ReadInt(Format("GEN%d_WAVEFORM", t).text, kWaveSine),
+            InRangeOrZero(prefs.ReadInt(GenValueName("GEN%d_OUT_MODE", t).text, t == 0 ? kOutLeft : kOutNone), 4);
+        s.m_genWaveform[t] = std::clamp<int32_t>(prefs.ReadInt(GenValueName("GEN%d_WAVEFORM", t).text, kWaveSine),
                                                  0, kGenWaveforms - 1);
     }
     s.m_genOutMode[kGenNoise] = InRangeOrZero(prefs.ReadInt("GEN4_OUT_MODE", kOutNone), 4);
     for (int i = 0; i < kGenLevels; ++i)
-        s.m_genAtt[i] = prefs.ReadInt(Format("GEN_FREQ_ATT%d", i).text, kDefaultAttDb);
+        s.m_genAtt[i] = prefs.ReadInt(GenValueName("GEN_FREQ_ATT%d", i).text, kDefaultAttDb);
     s.m_gen20kFilter = prefs.ReadInt("GEN0_20KHZ_FILTER", 1);
     s.m_genPinkNoise = prefs.ReadInt("GEN_PINK_NOISE", 0);
     UpdateGenLevels(s);
@@ -52,12 +42,16 @@ void LoadGeneratorSettings(CPreferences& prefs, GeneratorSettings& s) {
 
 void SaveGeneratorSettings(CPreferences& prefs, const GeneratorSettings& s) {
     for (int t = 0; t < kGenTones; ++t) {
-        prefs.WriteInt(Format("GEN_FREQ%d", t).text, MilliHz(s.m_genFreq[t]));
-        prefs.WriteInt(Format("GEN_FREQ_SCALE%d", t).text, s.m_genScale[t]);
-        prefs.WriteInt(Format("GEN%d_OUT_MODE", t).text, s.m_genOutMode[t]);
-        prefs.WriteInt(Format("GEN%d_WAVEFORM", t).text, s.m_genWaveform[t]);
+        prefs.WriteInt(GenValueName("GEN_FREQ%d", t).text, MilliHz(s.m_genFreq[t]));
+        prefs.WriteInt(GenValueName("GEN_FREQ_SCALE%d", t).text, s.m_genScale[t]);
+        prefs.WriteInt(GenValueName("GEN%d_OUT_MODE", t).text, s.m_genOutMode[t]);
+        prefs.WriteInt(GenValueName("GEN%d_WAVEFORM", t).text, s.m_genWaveform[t]);
     }
     prefs.WriteInt("GEN4_OUT_MODE", s.m_genOutMode[kGenNoise]);
     for (int i = 0; i < kGenLevels; ++i)
-        prefs.WriteInt(Format("GEN_FREQ_ATT%d", i).text, s.m_genAtt[i]);
+        prefs.WriteInt(GenValueName("GEN_FREQ_ATT%d", i).text, s.m_genAtt[i]);
+}
+
+GenValueName::GenValueName(const char* pattern, int index) {
+    std::snprintf(text, sizeof text, pattern, index);
 }

@@ -5,6 +5,12 @@
 #include "core/preferences.h"
 #include "gen/generator_settings.h"
 
+// The name of a per-tone or per-source value: pattern ("GEN%d_OUT_MODE") with the index filled in.
+struct GenValueName {
+    GenValueName(const char* pattern, int index);
+    char text[32];
+};
+
 // Reads every value with its default (a missing one is written back) and derives the linear levels.
 // A routing outside 0..4 and a scale outside 0..2 read as 0, a waveform is clamped to 0..4. With the
 // store closed every value reads as 0.

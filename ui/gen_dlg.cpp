@@ -35,12 +35,8 @@ int ColumnOfMode(int32_t mode) {
 }  // namespace
 
 CGenDlg::CGenDlg(CVarnelApp& app, CVarnelDlg* mainWnd) : QDialog(nullptr), m_app(app), m_pMainWnd(mainWnd) {
-    // A top-level window of its own: minimise and close boxes, fixed size. Qt deletes it when the
-    // close sequence asks (deleteLater), not when it is merely hidden.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setAttribute(Qt::WA_QuitOnClose, false);
+    // Qt deletes it when the close sequence asks (deleteLater), not when it is merely hidden.
+    MakeTopLevelWindow(this);
     const BuiltTemplate built = BuildTemplate(this, GenDialogTemplate());
     m_controls = built.controls;
     setFixedSize(built.clientSize);

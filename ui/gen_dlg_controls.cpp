@@ -106,7 +106,7 @@ void CGenDlg::OnScaleChange(int tone) {
     const int s = Combo(kIdGenScaleCombo + tone)->currentIndex();
     if (s != m_app.m_genScale[tone]) {
         m_app.m_genScale[tone] = s;
-        m_app.m_preferences.WriteInt(QString("GEN_FREQ_SCALE%1").arg(tone).toLatin1().constData(), s);
+        m_app.m_preferences.WriteInt(GenValueName("GEN_FREQ_SCALE%d", tone).text, s);
         RefreshToneScale(tone);
     }
     CommitToneEdits(tone);
@@ -160,13 +160,13 @@ void CGenDlg::CommitToneEdits(int source) {
 
 void CGenDlg::OnRouting(int source, int column) {
     m_app.m_genOutMode[source] = kRoutingColumnMode[column];
-    m_app.m_preferences.WriteInt(QString("GEN%1_OUT_MODE").arg(source).toLatin1().constData(),
+    m_app.m_preferences.WriteInt(GenValueName("GEN%d_OUT_MODE", source).text,
                                  kRoutingColumnMode[column]);
 }
 
 void CGenDlg::OnWaveform(int tone, int waveform) {
     m_app.m_genWaveform[tone] = waveform;
-    m_app.m_preferences.WriteInt(QString("GEN%1_WAVEFORM").arg(tone).toLatin1().constData(), waveform);
+    m_app.m_preferences.WriteInt(GenValueName("GEN%d_WAVEFORM", tone).text, waveform);
     m_app.m_wavGen.RefreshTone(tone);
 }
 

@@ -56,10 +56,7 @@ class ScopeArea : public QWidget {
 }  // namespace
 
 CScope::CScope(CVarnelApp& app, CVarnelDlg* parent) : QDialog(nullptr), CScopeView(app), m_pParent(parent) {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setAttribute(Qt::WA_QuitOnClose, false);
+    MakeTopLevelWindow(this);
     const BuiltTemplate built =
         BuildTemplate(this, ScopeDialogTemplate(), [this](const DialogControl& c, QWidget* p) -> QWidget* {
             return c.id == kIdScopeArea ? new ScopeArea(*this, p) : nullptr;

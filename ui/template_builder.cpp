@@ -105,3 +105,10 @@ BuiltTemplate BuildTemplate(QWidget* window, const DialogTemplate& t, const Cont
     }
     return built;
 }
+
+void MakeTopLevelWindow(QWidget* window) {
+    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+}

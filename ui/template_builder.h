@@ -23,3 +23,7 @@ using ControlFactory = std::function<QWidget*(const DialogControl&, QWidget* par
 
 // Builds every control of t on window (which takes the dialog font) and sets the window's caption.
 BuiltTemplate BuildTemplate(QWidget* window, const DialogTemplate& t, const ControlFactory& factory = {});
+
+// Makes window a top-level window of its own: title bar with minimise and close boxes, fixed size, and
+// no end of the application when it closes (the main window ends the run itself).
+void MakeTopLevelWindow(QWidget* window);

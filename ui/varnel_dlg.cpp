@@ -25,12 +25,8 @@ CVarnelDlg* g_hMainWnd = nullptr;
 
 CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
     : QDialog(nullptr), CSpectrumPane(app), m_timers(timers), m_tick(app, *this) {
-    // A top-level window with minimise and close boxes, of fixed size, run by the application's event
-    // loop (not an application-modal exec, which would block the panels).
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setAttribute(Qt::WA_QuitOnClose, false);
+    // Run by the application's event loop (not an application-modal exec, which would block the panels).
+    MakeTopLevelWindow(this);
     const BuiltTemplate built = BuildTemplate(this, MainDialogTemplate(),
                                               [this](const DialogControl& c, QWidget* parent) -> QWidget* {
                                                   if (c.id != kIdSheet) return nullptr;

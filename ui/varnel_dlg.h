@@ -187,6 +187,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void RestartGenerator();
     void SetButton(int id, const char* text, bool checked);
     bool GeneratorOn() const;
+    void CloseFileForGenerator();
     void ReleaseSourceForGenerator();
     void ClearOutputMemory();
     void StopGeneratorRecording();

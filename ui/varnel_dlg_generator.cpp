@@ -27,12 +27,7 @@ void CVarnelDlg::OnGenerator() {
     if (wave.InputOpen()) {
         ReleaseSourceForGenerator();
     } else if (wave.WavFileOpen()) {
-        // The playback stops before the file it reads is closed.
-        SuspendStreams(m_app.m_genRunning == 0);
-        if (wave.m_hInThread.joinable()) wave.StopInputThread();
-        if (wave.m_hOutThread.joinable()) wave.StopOutputThread();
-        wave.m_streaming = 0;
-        wave.CloseWavFile();
+        CloseFileForGenerator();
         ReleaseSourceForGenerator();
     }
     auto* panel = new CGenDlg(m_app, this);
@@ -46,6 +41,15 @@ void CVarnelDlg::OnGenerator() {
     StartGeneratorOutput();
 }
 
+// The playback stops before the file it reads is closed.
+void CVarnelDlg::CloseFileForGenerator() {
+    CWave& wave = m_app.m_wave;
+    if (wave.m_hInThread.joinable()) wave.StopInputThread();
+    if (wave.m_hOutThread.joinable()) wave.StopOutputThread();
+    wave.m_streaming = 0;
+    wave.CloseWavFile();
+}
+
 // The input device or file gives way: nothing plays, the history is cleared, the input is closed.
 void CVarnelDlg::ReleaseSourceForGenerator() {
     CloseAudioInput();
@@ -54,12 +58,7 @@ void CVarnelDlg::ReleaseSourceForGenerator() {
 
 void CVarnelDlg::StartGeneratorOutput() {
     CWave& wave = m_app.m_wave;
-    if (wave.WavFileOpen()) {
-        if (wave.m_hInThread.joinable()) wave.StopInputThread();
-        if (wave.m_hOutThread.joinable()) wave.StopOutputThread();
-        wave.m_streaming = 0;
-        wave.CloseWavFile();
-    }
+    if (wave.WavFileOpen()) CloseFileForGenerator();
     if (wave.OutputOpen() && m_app.m_wavGen.m_rate == static_cast<double>(wave.m_outRate)) {
         ClearOutputMemory();
     } else {

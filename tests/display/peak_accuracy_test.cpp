@@ -7,19 +7,9 @@
 #include "core/acquisition_tick.h"
 #include "dsp/fft.h"
 #include "pane_fixture.h"
+#include "tests/support/no_windows_host.h"
 
 namespace {
-
-// The tick's paints are the test's own Draw; no scope panel.
-class NoWindows final : public TickHost {
-  public:
-    float* LockScopeSamples(int32_t*) override { return nullptr; }
-    void UnlockScopeSamples() override {}
-    void RequestScopePaint(TimerHandshake& done) override { done.Complete(); }
-    void RequestMainPaint(TimerHandshake& done) override { done.Complete(); }
-    bool HighPassListEnabled() const override { return true; }
-    void EnableHighPassList(bool) override {}
-};
 
 struct Layout {
     const char* name;
@@ -63,7 +53,7 @@ class PeakAccuracy : public PaneTest {
             }
             wave.PublishHistoryBlock();
         }
-        NoWindows host;
+        NoWindowsHost host;
         CAcquisitionTick tick(*app, host);
         tick.Run();
         Draw();
