@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "display/drawing_objects.h"
 #include "display/glyph_cells.h"
@@ -43,6 +44,7 @@ const double* CSpectrumPane::Spectrum(int index) const {
 }
 
 bool CSpectrumPane::CreatePaneSurface() {
+    m_drawnKnown = false;
     if (m_paneWidth <= 0 || m_paneHeight <= 0) return false;
     m_paneSurface = QImage(m_paneWidth, m_paneHeight, QImage::Format_RGB32);
     if (m_paneSurface.isNull()) return false;
@@ -52,12 +54,47 @@ bool CSpectrumPane::CreatePaneSurface() {
 
 // Both surfaces have the same size and format, so the copy is one block of memory.
 void CSpectrumPane::CopySheetToPane() {
+    m_drawnKnown = false;
     if (m_sheetSurface.isNull() || m_paneSurface.isNull()) return;
+    m_changed = QRegion(m_paneSurface.rect());
     if (m_sheetSurface.size() == m_paneSurface.size() && m_sheetSurface.format() == m_paneSurface.format()) {
         std::memcpy(m_paneSurface.bits(), m_sheetSurface.constBits(),
                     static_cast<size_t>(m_sheetSurface.sizeInBytes()));
+        m_drawn.Reset(m_paneSurface.width(), m_paneSurface.height());
+        NoteDrawn();
+        m_drawnKnown = true;
         return;
     }
     QPainter painter(&m_paneSurface);
     painter.drawImage(0, 0, m_sheetSurface);
+}
+
+// The pane back to the bare sheet: only what the last spectrum drew is put back when that is all the
+// pane holds over the sheet; otherwise the whole sheet is copied.
+void CSpectrumPane::RestoreSheet() {
+    if (!PaneHoldsSheetAndDrawn()) {
+        CopySheetToPane();
+        return;
+    }
+    m_drawn.Restore(m_paneSurface, m_sheetSurface);
+    m_drawn.AddTo(m_changed);
+    m_drawn.Clear();
+}
+
+// After a drawing: its area has changed, and the buffers it lies in are remembered.
+void CSpectrumPane::NoteDrawn() {
+    m_drawn.AddTo(m_changed);
+    // A region built from many frames' runs is simplified before it grows costly to combine.
+    if (m_changed.rectCount() > 256) m_changed = QRegion(m_changed.boundingRect());
+    m_drawnPaneBits = m_paneSurface.constBits();
+    m_drawnSheetBits = m_sheetSurface.constBits();
+}
+
+bool CSpectrumPane::PaneHoldsSheetAndDrawn() const {
+    return m_drawnKnown && !m_paneSurface.isNull() && !m_sheetSurface.isNull() &&
+           m_paneSurface.constBits() == m_drawnPaneBits && m_sheetSurface.constBits() == m_drawnSheetBits;
+}
+
+QRegion CSpectrumPane::TakeChangedRegion() {
+    return std::exchange(m_changed, QRegion());
 }

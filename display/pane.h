@@ -13,11 +13,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <QRegion>
 #include <QString>
 #include <cstdint>
 #include <memory>
 
 #include "core/app.h"
+#include "display/pane_damage.h"
 
 class GlyphCells;
 
@@ -91,6 +93,9 @@ class CSpectrumPane {
     // The pane as it shows the current spectra, written to a PNG file; false when it cannot be drawn or
     // written. For the command-line tool and for looking at results.
     bool SavePanePng(const QString& path);
+    // The part of m_paneSurface that changed since the last call (everything at first); the window
+    // repaints only that.
+    QRegion TakeChangedRegion();
 
     // ---- Curve, noise floor and peaks ----
     // Draws the current spectra over the sheet into m_paneSurface (nothing when it does not exist); in
@@ -181,6 +186,9 @@ class CSpectrumPane {
     bool CreatePaneSurface();
     bool CreateSheetSurface();
     void CopySheetToPane();
+    void RestoreSheet();
+    void NoteDrawn();
+    bool PaneHoldsSheetAndDrawn() const;
     void ReadRange(bool firstEntry);
     void BuildSheetLayers(int axisX, bool logLayout);
     void DrawAmplitudeScale(QPainter& surface, int axisX, int zoomDistance);
@@ -201,6 +209,16 @@ class CSpectrumPane {
 
     void RenderLabel(int slot, const SpectrumPeak& peak, int* anchorHeight);
     void SeparateFromEachOther(int count);
+    void NoteLabelsDrawn(int count);
 
     std::unique_ptr<GlyphCells> m_labelGlyphs;  // black on the label colour, made at first use
+
+    // What the last spectrum drew over the sheet, and whether the pane holds exactly the sheet plus
+    // that: known after a whole copy of the sheet, forgotten when either surface is made anew, and
+    // checked against the buffers' addresses in case a surface was replaced from outside.
+    PaneDamage m_drawn;
+    bool m_drawnKnown = false;
+    const uchar* m_drawnPaneBits = nullptr;
+    const uchar* m_drawnSheetBits = nullptr;
+    QRegion m_changed;
 };

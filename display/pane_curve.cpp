@@ -34,7 +34,7 @@ bool Outranks(const ColumnLevel& level, const ColumnLevel& held) {
 }  // namespace
 
 // Linear layout, in order:
-//  1. copy the sheet into the pane;
+//  1. put the sheet back into the pane;
 //  2. first drawn column j from the lowest analysed frequency;
 //  3. column envelope of m_specFull, noise floor, candidates, peak selection and interpolation, all
 //     while the tick cannot write the spectra;
@@ -48,7 +48,7 @@ void CSpectrumPane::DrawSpectrum() {
         DrawLogSpectrum();
         return;
     }
-    CopySheetToPane();
+    RestoreSheet();
     const int columns = std::clamp(m_plotColumns, 0, kPaneColumns - 1);
     const int first = TruncToInt(std::clamp(m_minFreqHz * m_colsPerHz + 0.5, 1.0, double{kPaneColumns}));
     m_firstColumn = first;
@@ -70,13 +70,13 @@ void CSpectrumPane::DrawSpectrum() {
 }
 
 // Logarithmic layout, 939 columns from 20 Hz to m_rangeHz, in order:
-//  1. copy the sheet into the pane;
+//  1. put the sheet back into the pane;
 //  2. stitch the three spectra onto the logarithmic columns, then noise floor, candidates, peak
 //     selection and interpolation, all while the tick cannot write the spectra;
 //  3. bars of columns 1..938, peak marks, noise-floor line and labels as in the linear layout.
 void CSpectrumPane::DrawLogSpectrum() {
     if (m_paneSurface.isNull()) return;
-    CopySheetToPane();
+    RestoreSheet();
     m_minFreqHz = 20;
     const int n = m_app.m_fftLength;
 
@@ -181,7 +181,8 @@ void CSpectrumPane::FindCandidates(int firstColumn, int lastColumn) {
 }
 
 // One vertical bar per column, from the baseline up, written row by row straight into the surface so
-// that the inner loop runs along a scan line.
+// that the inner loop runs along a scan line. Columns go in runs of PaneDamage::kRun, each only as high
+// as its tallest bar: above the noise most runs stop early, and only a peak's run goes on up.
 void CSpectrumPane::DrawBars(int firstColumn, int lastColumn) {
     const int x0 = m_plotLeft + 1;  // bars stand one pixel right of their column
     firstColumn = std::max({firstColumn, 0, -x0});
@@ -189,26 +190,31 @@ void CSpectrumPane::DrawBars(int firstColumn, int lastColumn) {
     if (firstColumn > lastColumn) return;
 
     int32_t bar[kPaneColumns];
-    int tallest = 0;
     const bool linear = m_app.m_linearAmp != 0;
     const int zoom = Zoom();
     for (int c = firstColumn; c <= lastColumn; ++c) {
         const int b = linear ? LinearHeight(m_column[c].value, zoom) : m_column[c].height;
         bar[c] = std::min(b, kMaxBarHeight);
-        tallest = std::max(tallest, bar[c]);
     }
 
     const QRgb red = SharedDrawingObjects().m_pens[kSlotCurve].color().rgb();
     const int baseline = m_paneHeight - m_plotBottom - 1;
+    const int rows = m_paneSurface.height();
     const qsizetype stride = m_paneSurface.bytesPerLine();
     uchar* const bits = m_paneSurface.bits();
-    for (int d = 1; d <= tallest; ++d) {
-        const int y = baseline - d + 1;
-        if (y < 0) break;
-        if (y >= m_paneSurface.height()) continue;
-        QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride) + x0;
-        for (int c = firstColumn; c <= lastColumn; ++c)
-            row[c] = bar[c] >= d ? red : row[c];
+    for (int start = firstColumn; start <= lastColumn; start += PaneDamage::kRun) {
+        const int end = std::min(start + PaneDamage::kRun - 1, lastColumn);
+        const int tallest = *std::max_element(bar + start, bar + end + 1);
+        if (tallest <= 0) continue;
+        m_drawn.AddSpan(x0 + start, x0 + end, baseline - tallest + 1, baseline);
+        for (int d = 1; d <= tallest; ++d) {
+            const int y = baseline - d + 1;
+            if (y < 0) break;
+            if (y >= rows) continue;
+            QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride) + x0;
+            for (int c = start; c <= end; ++c)
+                row[c] = bar[c] >= d ? red : row[c];
+        }
     }
 }
 
@@ -221,6 +227,7 @@ void CSpectrumPane::DrawPeakMarks(int count) {
         int b = linear ? TruncToInt(std::pow(10.0, peak.level / 20.0) * 520.0 * Zoom()) : peak.height;
         b = std::min(b, kMaxBarHeight);
         FillColumn(m_paneSurface, m_plotLeft + peak.column, baseline - b + 1, baseline, red);
+        m_drawn.AddSpan(m_plotLeft + peak.column, m_plotLeft + peak.column, baseline - b + 1, baseline);
     }
 }
 
@@ -231,8 +238,11 @@ void CSpectrumPane::DrawFloorLine(int firstColumn, int lastColumn) {
     auto yOf = [&](int c) { return bottom - std::min(m_noiseFloor[c], kMaxFloorLine); };
     firstColumn = std::max(firstColumn, 0);
     lastColumn = std::min(lastColumn, kPaneColumns - 2);
-    for (int c = firstColumn; c <= lastColumn; ++c)
-        DrawColumnStep(m_paneSurface, m_plotLeft + c, yOf(c), yOf(c + 1), blue);
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+        const int from = yOf(c), to = yOf(c + 1);
+        DrawColumnStep(m_paneSurface, m_plotLeft + c, from, to, blue);
+        m_drawn.AddSpan(m_plotLeft + c, m_plotLeft + c + 1, std::min(from, to), std::max(from, to));
+    }
 }
 
 void CSpectrumPane::FinishSpectrum(int peaks) {
@@ -240,4 +250,5 @@ void CSpectrumPane::FinishSpectrum(int peaks) {
     m_labelsShown = std::min(peaks, std::max(m_nbPeakLabels, 0));
     if (m_labelsShown > 0) DrawPeakLabels(m_paneSurface, m_labelsShown);
     m_floorRestart = false;
+    NoteDrawn();
 }

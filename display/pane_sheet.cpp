@@ -99,6 +99,7 @@ void CSpectrumPane::DrawFreqLabel(QPainter& surface, int x, int a, double freqHz
 }
 
 bool CSpectrumPane::CreateSheetSurface() {
+    m_drawnKnown = false;
     m_sheetSurface = QImage();
     if (m_paneWidth <= 0 || m_paneHeight <= 0) return false;
     m_sheetSurface = QImage(m_paneWidth, m_paneHeight, QImage::Format_RGB32);

@@ -73,6 +73,17 @@ void CSpectrumPane::DrawPeakLabels(QImage& surface, int count) {
     painter.end();
     for (int i = 0; i < count; ++i)
         CopyImage(surface, m_labelPos[i].x(), m_labelPos[i].y(), m_labelBitmap[i]);
+    if (&surface == &m_paneSurface) NoteLabelsDrawn(count);
+}
+
+// The boxes, and each leader line's bounding box grown by the reach of its antialiased edge.
+void CSpectrumPane::NoteLabelsDrawn(int count) {
+    const int reach = static_cast<int>(std::ceil(kLeaderWidth / 2.0)) + 1;
+    for (int i = 0; i < count; ++i) {
+        const QPoint corner(m_labelPos[i].x(), m_labelPos[i].y() + kLabelHeight - 1);
+        m_drawn.AddRect(QRect(m_labelAnchor[i], corner).normalized().adjusted(-reach, -reach, reach, reach));
+        m_drawn.AddRect(QRect(m_labelPos[i], QSize(kLabelWidth, kLabelHeight)));
+    }
 }
 
 // The zoom buttons are drawn only in the linear amplitude scale. A moved box should rather not hide the

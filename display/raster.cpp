@@ -80,3 +80,14 @@ void CopyImage(QImage& image, int x, int y, const QImage& source) {
     for (int row = top; row < bottom; ++row)
         std::memcpy(image.scanLine(row) + left * 4, source.constScanLine(row - y) + (left - x) * 4, bytes);
 }
+
+void CopyArea(QImage& image, const QImage& source, const QRect& area) {
+    const QRect clipped = area & image.rect() & source.rect();
+    if (clipped.isEmpty()) return;
+    const qsizetype to = image.bytesPerLine(), from = source.bytesPerLine();
+    uchar* const target = image.bits() + clipped.left() * 4;
+    const uchar* const origin = source.constBits() + clipped.left() * 4;
+    const size_t bytes = static_cast<size_t>(clipped.width()) * 4;
+    for (int row = clipped.top(); row <= clipped.bottom(); ++row)
+        std::memcpy(target + row * to, origin + row * from, bytes);
+}

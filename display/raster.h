@@ -32,3 +32,6 @@ void DrawColumnStep(QImage& image, int x, int from, int to, QRgb pixel);
 
 // Copies source onto image with its top-left corner at (x, y); clipped. Both images are RGB32.
 void CopyImage(QImage& image, int x, int y, const QImage& source);
+
+// Copies the area of source onto the same area of image; clipped to both. Both images are RGB32.
+void CopyArea(QImage& image, const QImage& source, const QRect& area);

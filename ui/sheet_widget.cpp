@@ -17,7 +17,8 @@ void SheetWidget::paintEvent(QPaintEvent* event) {
     if (m_dlg.m_paneSurface.isNull()) m_dlg.OnPaint();
     if (m_dlg.m_paneSurface.isNull()) return;
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_dlg.m_paneSurface, event->rect());
+    for (const QRect& area : event->region())
+        painter.drawImage(area, m_dlg.m_paneSurface, area);
 }
 
 void SheetWidget::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 // The spectrum sheet on screen (control 1001): shows the pane surface the window keeps up to date and
-// hands presses on it to the window. It paints nothing of its own, so a repaint is one image copy.
+// hands presses on it to the window. It paints nothing of its own, so a repaint copies the areas asked
+// for.
 #include <QWidget>
 
 class CVarnelDlg;

@@ -164,10 +164,13 @@ void CVarnelDlg::RedrawSheet() {
 }
 
 // The spectrum paint: the pane surface is brought up to date (a new spectrum drawn, or the sheet
-// rebuilt) and only the sheet's rectangle of the screen is repainted, at once.
+// rebuilt) and only what changed on it is repainted, at once. A window that is not shown drops the
+// change: showing it again repaints the whole sheet.
 void CVarnelDlg::PaintPane() {
     if (!OnPaint()) return;
-    if (m_sheet != nullptr && m_sheet->isVisible() && !isMinimized()) m_sheet->repaint();
+    const QRegion changed = TakeChangedRegion();
+    if (changed.isEmpty()) return;
+    if (m_sheet != nullptr && m_sheet->isVisible() && !isMinimized()) m_sheet->repaint(changed);
 }
 
 // A zoom button picks the amplitude zoom of the linear scale; the sheet is rebuilt for it.

@@ -1,5 +1,5 @@
 // The curve on the pane: bar and mark geometry, the column envelope in both layouts, the floor line,
-// the paint sequence, and the PNG rendering.
+// the paint sequence, the redraw over the previous spectrum, and the PNG rendering.
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstring>
@@ -157,6 +157,61 @@ TEST_F(Curve, ThePaintSequence) {
 
     pane->m_paintEnabled = false;
     EXPECT_FALSE(pane->OnPaint());
+}
+
+// Each spectrum is drawn over what the previous one left, putting back from the sheet only what that
+// one drew. A second pane follows the same spectra but has its surface replaced before the second, so
+// it draws over a whole copy of the sheet: the two must agree to the pixel, and the region the window
+// repaints must hold every pixel that changed.
+TEST_F(Curve, ASpectrumDrawnOverThePreviousOneEqualsOneDrawnOverTheSheet) {
+    struct Case {
+        const char* name;
+        bool logLayout, linearAmp;
+        int labels;
+        std::initializer_list<Tone> first, second;
+    };
+    const std::initializer_list<Tone> silence = {};
+    const Case cases[] = {
+        {"tones move", false, false, 4, {{1000.0, 20000.0}, {5000.0, 2000.0}}, {{3000.0, 8000.0}, {15000.0, 300.0}}},
+        {"labels go", false, false, 0, {{1000.0, 20000.0}, {5000.0, 2000.0}}, {{1200.0, 20000.0}}},
+        {"full scale to silence", false, false, 16, {{440.0, 32767.0}, {7000.0, 30000.0}}, silence},
+        {"log layout", true, false, 8, {{100.0, 20000.0}, {9000.0, 5000.0}}, {{60.0, 3000.0}, {2500.0, 25000.0}}},
+        {"linear amplitude", false, true, 4, {{1000.0, 30000.0}}, {{2000.0, 10000.0}, {800.0, 16000.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(48000, 8192, 1, c.logLayout);
+        app->m_linearAmp = c.linearAmp ? 1 : 0;
+        app->m_noiseFloorDisp = 1;
+        pane = std::make_unique<CSpectrumPane>(*app);
+        auto wholeCopy = std::make_unique<CSpectrumPane>(*app);
+        for (CSpectrumPane* p : {pane.get(), wholeCopy.get()}) {
+            p->m_nbPeakLabels = c.labels;
+            ASSERT_TRUE(p->OnPaint());
+        }
+        Analyse(c.first);
+        pane->DrawSpectrum();
+        wholeCopy->DrawSpectrum();
+        const QImage before = pane->m_paneSurface.copy();
+        pane->TakeChangedRegion();
+
+        Analyse(c.second);
+        wholeCopy->m_paneSurface = QImage(wholeCopy->m_paneSurface.size(), QImage::Format_RGB32);
+        pane->DrawSpectrum();
+        wholeCopy->DrawSpectrum();
+        EXPECT_TRUE(SameImage(pane->m_paneSurface, wholeCopy->m_paneSurface));
+
+        const QRegion changed = pane->TakeChangedRegion();
+        int outside = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                outside += before.pixel(x, y) != pane->m_paneSurface.pixel(x, y) && !changed.contains(QPoint(x, y));
+        EXPECT_EQ(outside, 0);
+        int area = 0;
+        for (const QRect& r : changed)
+            area += r.width() * r.height();
+        EXPECT_LT(area, 1028 * 582 / 2);
+    }
 }
 
 TEST_F(Curve, ThePaneRendersToAPngFile) {
