@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "display/drawing_objects.h"
 #include "display/glyph_cells.h"
@@ -56,7 +55,8 @@ bool CSpectrumPane::CreatePaneSurface() {
 void CSpectrumPane::CopySheetToPane() {
     m_drawnKnown = false;
     if (m_sheetSurface.isNull() || m_paneSurface.isNull()) return;
-    m_changed = QRegion(m_paneSurface.rect());
+    m_changed.Reset(m_paneSurface.width(), m_paneSurface.height());
+    m_changed.AddAll();
     if (m_sheetSurface.size() == m_paneSurface.size() && m_sheetSurface.format() == m_paneSurface.format()) {
         std::memcpy(m_paneSurface.bits(), m_sheetSurface.constBits(),
                     static_cast<size_t>(m_sheetSurface.sizeInBytes()));
@@ -77,15 +77,13 @@ void CSpectrumPane::RestoreSheet() {
         return;
     }
     m_drawn.Restore(m_paneSurface, m_sheetSurface);
-    m_drawn.AddTo(m_changed);
+    m_changed.Merge(m_drawn);
     m_drawn.Clear();
 }
 
 // After a drawing: its area has changed, and the buffers it lies in are remembered.
 void CSpectrumPane::NoteDrawn() {
-    m_drawn.AddTo(m_changed);
-    // A region built from many frames' runs is simplified before it grows costly to combine.
-    if (m_changed.rectCount() > 256) m_changed = QRegion(m_changed.boundingRect());
+    m_changed.Merge(m_drawn);
     m_drawnPaneBits = m_paneSurface.constBits();
     m_drawnSheetBits = m_sheetSurface.constBits();
 }
@@ -96,5 +94,7 @@ bool CSpectrumPane::PaneHoldsSheetAndDrawn() const {
 }
 
 QRegion CSpectrumPane::TakeChangedRegion() {
-    return std::exchange(m_changed, QRegion());
+    const QRegion region = m_changed.Region();
+    m_changed.Clear();
+    return region;
 }

@@ -220,5 +220,5 @@ class CSpectrumPane {
     bool m_drawnKnown = false;
     const uchar* m_drawnPaneBits = nullptr;
     const uchar* m_drawnSheetBits = nullptr;
-    QRegion m_changed;
+    PaneDamage m_changed;  // since the window last took it
 };

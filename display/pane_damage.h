@@ -25,19 +25,29 @@ class PaneDamage {
     // Pixels of columns xFirst..xLast, rows top..bottom (inclusive), clipped to the surface.
     void AddSpan(int xFirst, int xLast, int top, int bottom);
     void AddRect(const QRect& rect);
+    // The whole surface.
+    void AddAll();
+    // What other holds as well (a record of the same size).
+    void Merge(const PaneDamage& other);
 
     // Copies every recorded pixel back from sheet into pane; both have the record's size and are RGB32.
     void Restore(QImage& pane, const QImage& sheet) const;
-    // Adds the recorded area to region (runs of equal span merged into one rectangle).
-    void AddTo(QRegion& region) const;
+    // The recorded area as a region of few rectangles, a little larger than the record: a region of
+    // one rectangle per run would split into a band for every height, and each band is repainted and
+    // sent to the display on its own.
+    QRegion Region() const;
 
   private:
     struct Span {
         int top, bottom;  // empty when top > bottom
     };
+    bool Used(int run) const;
+    int Left(int run) const;
+    int BandEdge(int first, int last, bool upper) const;
+
     int m_width = 0, m_height = 0;
     std::vector<Span> m_runs;  // one per kRun columns
     std::array<QRect, 64> m_rects;
     int m_rectCount = 0;
-    bool m_overflow = false;  // more rectangles than the array holds: the whole surface counts
+    bool m_whole = false;  // the whole surface (also when the rectangles overflow the array)
 };

@@ -76,13 +76,13 @@ void CSpectrumPane::DrawPeakLabels(QImage& surface, int count) {
     if (&surface == &m_paneSurface) NoteLabelsDrawn(count);
 }
 
-// The boxes, and each leader line's bounding box grown by the reach of its antialiased edge.
+// Per label, its box with its leader line's bounding box grown by the reach of the antialiased edge.
 void CSpectrumPane::NoteLabelsDrawn(int count) {
     const int reach = static_cast<int>(std::ceil(kLeaderWidth / 2.0)) + 1;
     for (int i = 0; i < count; ++i) {
         const QPoint corner(m_labelPos[i].x(), m_labelPos[i].y() + kLabelHeight - 1);
-        m_drawn.AddRect(QRect(m_labelAnchor[i], corner).normalized().adjusted(-reach, -reach, reach, reach));
-        m_drawn.AddRect(QRect(m_labelPos[i], QSize(kLabelWidth, kLabelHeight)));
+        const QRect leader = QRect(m_labelAnchor[i], corner).normalized().adjusted(-reach, -reach, reach, reach);
+        m_drawn.AddRect(leader | QRect(m_labelPos[i], QSize(kLabelWidth, kLabelHeight)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "ui/varnel_dlg.h"
 
@@ -16,9 +17,15 @@ SheetWidget::SheetWidget(CVarnelDlg& dlg, QWidget* parent) : QWidget(parent), m_
 void SheetWidget::paintEvent(QPaintEvent* event) {
     if (m_dlg.m_paneSurface.isNull()) m_dlg.OnPaint();
     if (m_dlg.m_paneSurface.isNull()) return;
+    // Strips of at most 64 rows: Qt hands a taller copy to its thread pool in pieces, and on a small
+    // machine the hand-offs cost more than the copy itself.
+    constexpr int kStripRows = 64;
     QPainter painter(this);
     for (const QRect& area : event->region())
-        painter.drawImage(area, m_dlg.m_paneSurface, area);
+        for (int top = area.top(); top <= area.bottom(); top += kStripRows) {
+            const QRect strip(area.left(), top, area.width(), std::min(kStripRows, area.bottom() + 1 - top));
+            painter.drawImage(strip, m_dlg.m_paneSurface, strip);
+        }
 }
 
 void SheetWidget::mousePressEvent(QMouseEvent* event) {
