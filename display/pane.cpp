@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "display/drawing_objects.h"
 #include "display/glyph_cells.h"
@@ -69,16 +70,18 @@ void CSpectrumPane::CopySheetToPane() {
     painter.drawImage(0, 0, m_sheetSurface);
 }
 
-// The pane back to the bare sheet: only what the last spectrum drew is put back when that is all the
-// pane holds over the sheet; otherwise the whole sheet is copied.
+// The pane back to the bare sheet under the bars measured in m_next: only what the last spectrum drew
+// is put back when that is all the pane holds over the sheet, less what the new bars will cover;
+// otherwise the whole sheet is copied. The new spectrum's record then starts with its bars.
 void CSpectrumPane::RestoreSheet() {
-    if (!PaneHoldsSheetAndDrawn()) {
+    if (PaneHoldsSheetAndDrawn()) {
+        m_drawn.Restore(m_paneSurface, m_sheetSurface, m_next);
+        m_changed.Merge(m_drawn);
+    } else {
         CopySheetToPane();
-        return;
     }
-    m_drawn.Restore(m_paneSurface, m_sheetSurface);
-    m_changed.Merge(m_drawn);
-    m_drawn.Clear();
+    std::swap(m_drawn, m_next);
+    m_next.Clear();
 }
 
 // After a drawing: its area has changed, and the buffers it lies in are remembered.

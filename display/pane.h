@@ -170,6 +170,8 @@ class CSpectrumPane {
     SpectrumPeak m_peak[kMaxPeaks];
     int32_t m_peakCount = 0;  // peaks of the last drawn spectrum in m_peak
     int32_t m_labelsShown = 0;
+    int32_t m_barHeight[kPaneColumns] = {};  // of the spectrum being drawn, columns m_barFirst..m_barLast
+    int32_t m_barFirst = 0, m_barLast = -1;
 
     // Peak labels: a 53 x 24 image per slot, made the first time the slot is used, and the places.
     QImage m_labelBitmap[kMaxPeaks];
@@ -201,7 +203,10 @@ class CSpectrumPane {
     void BuildColumnEnvelope(int firstColumn, int n);
     void StitchLogColumns(int n);
     void FindCandidates(int firstColumn, int lastColumn);
-    void DrawBars(int firstColumn, int lastColumn);
+    void MeasureBars(int firstColumn, int lastColumn);
+    template <typename F>
+    void ForEachBarRun(F&& visit) const;
+    void DrawBars();
     void DrawPeakMarks(int count);
     void DrawFloorLine(int firstColumn, int lastColumn);
     void FinishSpectrum(int peaks);
@@ -217,6 +222,7 @@ class CSpectrumPane {
     // that: known after a whole copy of the sheet, forgotten when either surface is made anew, and
     // checked against the buffers' addresses in case a surface was replaced from outside.
     PaneDamage m_drawn;
+    PaneDamage m_next;  // the bars of the spectrum being drawn, measured before the sheet is put back
     bool m_drawnKnown = false;
     const uchar* m_drawnPaneBits = nullptr;
     const uchar* m_drawnSheetBits = nullptr;

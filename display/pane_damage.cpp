@@ -6,34 +6,88 @@
 
 #include "display/raster.h"
 
+namespace {
+
+using Span = std::pair<int, int>;  // rows top..bottom; empty when top > bottom
+
+bool Used(const Span& s) {
+    return s.first <= s.second;
+}
+
+// The band's top (upper) or bottom edge, among the spans' own, that costs the least area to repaint,
+// each rectangle beyond the band counted as kRectCost pixels more (every one is a copy and a request to
+// the display of its own). Spans are kRun wide; width is the band's.
+int BandEdge(const std::vector<Span>& spans, int first, int last, int64_t width, bool upper) {
+    constexpr int64_t kRectCost = 1024;
+    int best = upper ? spans[first].first : spans[first].second;
+    int64_t bestCost = INT64_MAX;
+    for (int candidate = first; candidate <= last; ++candidate) {
+        if (!Used(spans[candidate])) continue;
+        const int edge = upper ? spans[candidate].first : spans[candidate].second;
+        int64_t cost = upper ? -width * edge : width * edge;
+        bool inStretch = false;
+        for (int run = first; run <= last; ++run) {
+            const Span& s = spans[run];
+            const int past = !Used(s) ? 0 : upper ? edge - s.first : s.second - edge;
+            if (past > 0) cost += int64_t{PaneDamage::kRun} * past + (inStretch ? 0 : kRectCost);
+            inStretch = past > 0;
+        }
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = edge;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 void PaneDamage::Reset(int width, int height) {
     m_width = std::max(width, 0);
     m_height = std::max(height, 0);
-    m_runs.assign((m_width + kRun - 1) / kRun, Span{m_height, -1});
+    m_runs.assign((m_width + kRun - 1) / kRun, Unused());
     Clear();
 }
 
 void PaneDamage::Clear() {
-    std::fill(m_runs.begin(), m_runs.end(), Span{m_height, -1});
+    std::fill(m_runs.begin(), m_runs.end(), Unused());
     m_rectCount = 0;
     m_whole = false;
+    m_merged = false;
 }
 
 bool PaneDamage::Empty() const {
     if (m_whole || m_rectCount > 0) return false;
-    return std::all_of(m_runs.begin(), m_runs.end(), [](const Span& s) { return s.top > s.bottom; });
+    return std::all_of(m_runs.begin(), m_runs.end(), [](const Run& r) { return r.drawn.Empty(); });
 }
 
-void PaneDamage::AddSpan(int xFirst, int xLast, int top, int bottom) {
+bool PaneDamage::Clip(int& xFirst, int& xLast, int& top, int& bottom) const {
     xFirst = std::max(xFirst, 0);
     xLast = std::min(xLast, m_width - 1);
     top = std::max(top, 0);
     bottom = std::min(bottom, m_height - 1);
-    if (xFirst > xLast || top > bottom) return;
+    return xFirst <= xLast && top <= bottom;
+}
+
+void PaneDamage::AddSpan(int xFirst, int xLast, int top, int bottom) {
+    if (!Clip(xFirst, xLast, top, bottom)) return;
+    for (int run = xFirst / kRun; run <= xLast / kRun; ++run)
+        for (Rows* rows : {&m_runs[run].drawn, &m_runs[run].other}) {
+            rows->top = std::min(rows->top, top);
+            rows->bottom = std::max(rows->bottom, bottom);
+        }
+}
+
+// A run counts as solid only when the bars fill all its columns; a second set of bars in the same run
+// leaves the first one's solid part as it is (a smaller solid part is always safe).
+void PaneDamage::AddBars(int xFirst, int xLast, int top, int solidTop, int bottom) {
+    if (!Clip(xFirst, xLast, top, bottom)) return;
+    solidTop = std::max(solidTop, top);
     for (int run = xFirst / kRun; run <= xLast / kRun; ++run) {
-        Span& s = m_runs[run];
-        s.top = std::min(s.top, top);
-        s.bottom = std::max(s.bottom, bottom);
+        Run& r = m_runs[run];
+        r.drawn = {std::min(r.drawn.top, top), std::max(r.drawn.bottom, bottom)};
+        const bool whole = xFirst <= run * kRun && xLast >= run * kRun + kRun - 1;
+        if (whole && r.solid.Empty() && solidTop <= bottom) r.solid = {solidTop, bottom};
     }
 }
 
@@ -55,54 +109,84 @@ void PaneDamage::Merge(const PaneDamage& other) {
     m_whole = m_whole || other.m_whole;
     const size_t runs = std::min(m_runs.size(), other.m_runs.size());
     for (size_t run = 0; run < runs; ++run) {
-        m_runs[run].top = std::min(m_runs[run].top, other.m_runs[run].top);
-        m_runs[run].bottom = std::max(m_runs[run].bottom, other.m_runs[run].bottom);
+        Run& r = m_runs[run];
+        const Run& o = other.m_runs[run];
+        r.drawn = {std::min(r.drawn.top, o.drawn.top), std::max(r.drawn.bottom, o.drawn.bottom)};
+        r.other = {std::min(r.other.top, o.other.top), std::max(r.other.bottom, o.other.bottom)};
+        r.solid = m_merged ? Rows{std::max(r.solid.top, o.solid.top), std::min(r.solid.bottom, o.solid.bottom)}
+                           : o.solid;
     }
+    m_merged = true;
     for (int i = 0; i < other.m_rectCount; ++i)
         AddRect(other.m_rects[i]);
 }
 
-void PaneDamage::Restore(QImage& pane, const QImage& sheet) const {
+void PaneDamage::Restore(QImage& pane, const QImage& sheet, const PaneDamage& next) const {
     if (m_whole) {
         CopyArea(pane, sheet, QRect(0, 0, m_width, m_height));
         return;
     }
+    auto copyRows = [&](int run, int top, int bottom) {
+        if (top <= bottom) CopyArea(pane, sheet, QRect(Left(run), top, Left(run + 1) - Left(run), bottom - top + 1));
+    };
     for (int run = 0; run < static_cast<int>(m_runs.size()); ++run) {
-        const Span& s = m_runs[run];
-        if (s.top > s.bottom) continue;
-        const int left = run * kRun;
-        CopyArea(pane, sheet, QRect(left, s.top, std::min(kRun, m_width - left), s.bottom - s.top + 1));
+        const Rows& drawn = m_runs[run].drawn;
+        if (drawn.Empty()) continue;
+        const Rows covered = run < static_cast<int>(next.m_runs.size()) ? next.m_runs[run].solid : None();
+        if (covered.Empty()) {
+            copyRows(run, drawn.top, drawn.bottom);
+            continue;
+        }
+        copyRows(run, drawn.top, std::min(drawn.bottom, covered.top - 1));
+        copyRows(run, std::max(drawn.top, covered.bottom + 1), drawn.bottom);
     }
     for (int i = 0; i < m_rectCount; ++i)
         CopyArea(pane, sheet, m_rects[i]);
 }
 
-// The runs become one band across all of them and one rectangle per stretch of runs reaching above the
-// band (up to the stretch's highest top) or below it (down to its lowest bottom). Under a noisy spectrum
-// that is the noise band and a narrow rectangle per peak; under a clean one, the floor line's band and
-// the peaks above and below it.
+int PaneDamage::Left(int run) const {
+    return std::min(run * kRun, m_width);
+}
+
+// Each run's rows less the rows that stayed solid (below whatever else was drawn there), when those lie
+// at one end of them; then one band across all runs and one rectangle per stretch of runs reaching
+// above the band (up to the stretch's highest top) or below it (down to its lowest bottom). Under a
+// noisy spectrum that is the noise band above the bars' common base and a narrow rectangle per peak;
+// under a clean one, the floor line's band and the peaks above and below it.
 QRegion PaneDamage::Region() const {
     if (m_whole) return QRegion(0, 0, m_width, m_height);
-    QRegion region;
+    const int runs = static_cast<int>(m_runs.size());
+    std::vector<Span> spans(runs, Span{m_height, -1});
     int first = -1, last = -1;
-    for (int run = 0; run < static_cast<int>(m_runs.size()); ++run) {
-        if (!Used(run)) continue;
+    for (int run = 0; run < runs; ++run) {
+        const Run& r = m_runs[run];
+        if (r.drawn.Empty()) continue;
+        Rows still = r.solid;
+        if (!r.other.Empty() && r.other.bottom >= still.top) still.top = std::max(still.top, r.other.bottom + 1);
+        Span span{r.drawn.top, r.drawn.bottom};
+        if (!still.Empty() && still.bottom == span.second) span.second = std::min(span.second, still.top - 1);
+        spans[run] = span;
+        if (!Used(span)) continue;
         if (first < 0) first = run;
         last = run;
     }
+    QRegion region;
     if (first >= 0) {
-        const int bandTop = BandEdge(first, last, true), bandBottom = BandEdge(first, last, false);
-        if (bandTop <= bandBottom) region += QRect(Left(first), bandTop, Left(last + 1) - Left(first), bandBottom - bandTop + 1);
+        const int64_t width = Left(last + 1) - Left(first);
+        const int bandTop = BandEdge(spans, first, last, width, true);
+        const int bandBottom = BandEdge(spans, first, last, width, false);
+        if (bandTop <= bandBottom)
+            region += QRect(Left(first), bandTop, Left(last + 1) - Left(first), bandBottom - bandTop + 1);
         // Stretches of used runs that reach past the band on one side.
         auto addStretches = [&](auto reaches, auto rows) {
             for (int run = first; run <= last;) {
-                if (!Used(run) || !reaches(m_runs[run])) {
+                if (!Used(spans[run]) || !reaches(spans[run])) {
                     ++run;
                     continue;
                 }
                 int end = run, top = m_height, bottom = -1;
-                for (; end <= last && Used(end) && reaches(m_runs[end]); ++end) {
-                    const auto [from, to] = rows(m_runs[end]);
+                for (; end <= last && Used(spans[end]) && reaches(spans[end]); ++end) {
+                    const auto [from, to] = rows(spans[end]);
                     top = std::min(top, from);
                     bottom = std::max(bottom, to);
                 }
@@ -110,46 +194,12 @@ QRegion PaneDamage::Region() const {
                 run = end;
             }
         };
-        addStretches([&](const Span& s) { return s.top < bandTop; },
-                     [&](const Span& s) { return std::pair{s.top, bandTop - 1}; });
-        addStretches([&](const Span& s) { return s.bottom > bandBottom; },
-                     [&](const Span& s) { return std::pair{bandBottom + 1, s.bottom}; });
+        addStretches([&](const Span& s) { return s.first < bandTop; },
+                     [&](const Span& s) { return Span{s.first, bandTop - 1}; });
+        addStretches([&](const Span& s) { return s.second > bandBottom; },
+                     [&](const Span& s) { return Span{bandBottom + 1, s.second}; });
     }
     for (int i = 0; i < m_rectCount; ++i)
         region += m_rects[i];
     return region;
-}
-
-bool PaneDamage::Used(int run) const {
-    return m_runs[run].top <= m_runs[run].bottom;
-}
-
-int PaneDamage::Left(int run) const {
-    return std::min(run * kRun, m_width);
-}
-
-// The band's top (upper) or bottom edge, among the runs' own, that costs the least area to repaint,
-// each rectangle beyond the band counted as kRectCost pixels more (every one is a copy and a request to
-// the display of its own).
-int PaneDamage::BandEdge(int first, int last, bool upper) const {
-    constexpr int64_t kRectCost = 1024;
-    const int64_t width = Left(last + 1) - Left(first);
-    int best = upper ? m_runs[first].top : m_runs[first].bottom;
-    int64_t bestCost = INT64_MAX;
-    for (int candidate = first; candidate <= last; ++candidate) {
-        if (!Used(candidate)) continue;
-        const int edge = upper ? m_runs[candidate].top : m_runs[candidate].bottom;
-        int64_t cost = upper ? -width * edge : width * edge;
-        bool inStretch = false;
-        for (int run = first; run <= last; ++run) {
-            const int past = !Used(run) ? 0 : upper ? edge - m_runs[run].top : m_runs[run].bottom - edge;
-            if (past > 0) cost += int64_t{kRun} * past + (inStretch ? 0 : kRectCost);
-            inStretch = past > 0;
-        }
-        if (cost < bestCost) {
-            bestCost = cost;
-            best = edge;
-        }
-    }
-    return best;
 }

@@ -169,6 +169,7 @@ TEST_F(Curve, ASpectrumDrawnOverThePreviousOneEqualsOneDrawnOverTheSheet) {
         bool logLayout, linearAmp;
         int labels;
         std::initializer_list<Tone> first, second;
+        unsigned noiseSeed = 0;  // not 0: a random noise band of 30..50 dB under the tones
     };
     const std::initializer_list<Tone> silence = {};
     const Case cases[] = {
@@ -177,6 +178,15 @@ TEST_F(Curve, ASpectrumDrawnOverThePreviousOneEqualsOneDrawnOverTheSheet) {
         {"full scale to silence", false, false, 16, {{440.0, 32767.0}, {7000.0, 30000.0}}, silence},
         {"log layout", true, false, 8, {{100.0, 20000.0}, {9000.0, 5000.0}}, {{60.0, 3000.0}, {2500.0, 25000.0}}},
         {"linear amplitude", false, true, 4, {{1000.0, 30000.0}}, {{2000.0, 10000.0}, {800.0, 16000.0}}},
+        {"noise band", false, false, 4, {{1000.0, 20000.0}}, {{1500.0, 20000.0}}, 7},
+        {"noise band, log layout", true, false, 4, {{1000.0, 20000.0}}, {{1500.0, 20000.0}}, 8},
+    };
+    auto addNoise = [this](unsigned seed) {
+        if (seed == 0) return;
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> level(120.0, 200.0);
+        for (double* spectrum : {app->m_fft.m_specFull, app->m_fft.m_specDiv4, app->m_fft.m_specDiv16})
+            for (int k = 1; k < app->m_fftLength / 2; ++k) spectrum[k] = std::max(spectrum[k], level(rng));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,12 +200,14 @@ TEST_F(Curve, ASpectrumDrawnOverThePreviousOneEqualsOneDrawnOverTheSheet) {
             ASSERT_TRUE(p->OnPaint());
         }
         Analyse(c.first);
+        addNoise(c.noiseSeed);
         pane->DrawSpectrum();
         wholeCopy->DrawSpectrum();
         const QImage before = pane->m_paneSurface.copy();
         pane->TakeChangedRegion();
 
         Analyse(c.second);
+        addNoise(c.noiseSeed * 31);
         wholeCopy->m_paneSurface = QImage(wholeCopy->m_paneSurface.size(), QImage::Format_RGB32);
         pane->DrawSpectrum();
         wholeCopy->DrawSpectrum();

@@ -54,13 +54,54 @@ TEST(PaneDamage, RestoresAndCoversEveryRecordedPixel) {
         EXPECT_EQ(uncovered, 0);
         EXPECT_LE(region.rectCount(), c.maxRects + 1);
 
-        damage.Restore(pane, sheet);
+        PaneDamage nothingNext;
+        nothingNext.Reset(1028, 582);
+        damage.Restore(pane, sheet, nothingNext);
         EXPECT_EQ(pane, sheet);
         EXPECT_FALSE(damage.Empty());
         damage.Clear();
         EXPECT_TRUE(damage.Empty());
         EXPECT_TRUE(damage.Region().isEmpty());
     }
+}
+
+// Two spectra whose bars fill rows 450..556 (the first) and 400..556 (the second) in every column of
+// runs 2..5, with a floor-line step of the first at rows 470..472 in run 3.
+TEST(PaneDamage, RowsSolidInBothSpectraAreNeitherRepaintedNorPutBack) {
+    PaneDamage first, second, changed;
+    for (PaneDamage* d : {&first, &second, &changed}) d->Reset(1028, 582);
+    first.AddBars(64, 191, 300, 450, 556);
+    first.AddSpan(100, 101, 470, 472);
+    second.AddBars(64, 191, 350, 400, 556);
+    changed.Merge(first);
+    changed.Merge(second);
+
+    const QRegion region = changed.Region();
+    struct Probe {
+        int x, y;
+        bool repainted;
+    };
+    const Probe probes[] = {
+        {70, 300, true},    // the first spectrum's tallest bar
+        {70, 449, true},    // above the first's solid part
+        {70, 450, false},   // solid in both
+        {70, 556, false},
+        {100, 471, true},   // the floor line over the bars
+        {100, 473, false},  // below it, solid in both
+        {200, 500, false},  // outside the bars
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(region.contains(QPoint(p.x, p.y)), p.repainted) << p.x << "," << p.y;
+
+    // Putting the first back before the second: the second's bars will cover rows 400..556.
+    QImage sheet(1028, 582, QImage::Format_RGB32), pane(1028, 582, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    pane.fill(Qt::red);
+    first.Restore(pane, sheet, second);
+    EXPECT_EQ(pane.pixel(70, 399), qRgb(255, 255, 255));
+    EXPECT_EQ(pane.pixel(70, 400), qRgb(255, 0, 0));
+    EXPECT_EQ(pane.pixel(100, 471), qRgb(255, 0, 0));
+    EXPECT_EQ(pane.pixel(200, 300), qRgb(255, 0, 0));  // never drawn, never touched
 }
 
 }  // namespace
