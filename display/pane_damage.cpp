@@ -16,7 +16,8 @@ bool Used(const Span& s) {
 
 // The band's top (upper) or bottom edge, among the spans' own, that costs the least area to repaint,
 // each rectangle beyond the band counted as kRectCost pixels more (every one is a copy and a request to
-// the display of its own). Spans are kRun wide; width is the band's.
+// the display of its own). A run beyond the band gets a rectangle of its own unless its neighbour
+// reaches exactly as far. Spans are kRun wide; width is the band's.
 int BandEdge(const std::vector<Span>& spans, int first, int last, int64_t width, bool upper) {
     constexpr int64_t kRectCost = 1024;
     int best = upper ? spans[first].first : spans[first].second;
@@ -25,12 +26,12 @@ int BandEdge(const std::vector<Span>& spans, int first, int last, int64_t width,
         if (!Used(spans[candidate])) continue;
         const int edge = upper ? spans[candidate].first : spans[candidate].second;
         int64_t cost = upper ? -width * edge : width * edge;
-        bool inStretch = false;
+        int previousReach = -1;  // how far the previous run reached past the band; -1 for not at all
         for (int run = first; run <= last; ++run) {
             const Span& s = spans[run];
             const int past = !Used(s) ? 0 : upper ? edge - s.first : s.second - edge;
-            if (past > 0) cost += int64_t{PaneDamage::kRun} * past + (inStretch ? 0 : kRectCost);
-            inStretch = past > 0;
+            if (past > 0) cost += int64_t{PaneDamage::kRun} * past + (past == previousReach ? 0 : kRectCost);
+            previousReach = past > 0 ? past : -1;
         }
         if (cost < bestCost) {
             bestCost = cost;
@@ -150,7 +151,7 @@ int PaneDamage::Left(int run) const {
 
 // Each run's rows less the rows that stayed solid (below whatever else was drawn there), when those lie
 // at one end of them; then one band across all runs and one rectangle per stretch of runs reaching
-// above the band (up to the stretch's highest top) or below it (down to its lowest bottom). Under a
+// equally far above the band or below it. Under a
 // noisy spectrum that is the noise band above the bars' common base and a narrow rectangle per peak;
 // under a clean one, the floor line's band and the peaks above and below it.
 QRegion PaneDamage::Region() const {
@@ -165,6 +166,10 @@ QRegion PaneDamage::Region() const {
         if (!r.other.Empty() && r.other.bottom >= still.top) still.top = std::max(still.top, r.other.bottom + 1);
         Span span{r.drawn.top, r.drawn.bottom};
         if (!still.Empty() && still.bottom == span.second) span.second = std::min(span.second, still.top - 1);
+        // Rows in steps of kRowStep, so that neighbouring runs of about the same height share a
+        // rectangle.
+        if (Used(span))
+            span = {span.first / kRowStep * kRowStep, std::min((span.second / kRowStep + 1) * kRowStep - 1, m_height - 1)};
         spans[run] = span;
         if (!Used(span)) continue;
         if (first < 0) first = run;
@@ -177,19 +182,17 @@ QRegion PaneDamage::Region() const {
         const int bandBottom = BandEdge(spans, first, last, width, false);
         if (bandTop <= bandBottom)
             region += QRect(Left(first), bandTop, Left(last + 1) - Left(first), bandBottom - bandTop + 1);
-        // Stretches of used runs that reach past the band on one side.
+        // Stretches of used runs that reach equally far past the band on one side.
         auto addStretches = [&](auto reaches, auto rows) {
             for (int run = first; run <= last;) {
                 if (!Used(spans[run]) || !reaches(spans[run])) {
                     ++run;
                     continue;
                 }
-                int end = run, top = m_height, bottom = -1;
-                for (; end <= last && Used(spans[end]) && reaches(spans[end]); ++end) {
-                    const auto [from, to] = rows(spans[end]);
-                    top = std::min(top, from);
-                    bottom = std::max(bottom, to);
-                }
+                const auto [top, bottom] = rows(spans[run]);
+                int end = run + 1;
+                while (end <= last && Used(spans[end]) && reaches(spans[end]) && rows(spans[end]) == Span{top, bottom})
+                    ++end;
                 region += QRect(Left(run), top, Left(end) - Left(run), bottom - top + 1);
                 run = end;
             }

@@ -18,6 +18,7 @@
 class PaneDamage {
   public:
     static constexpr int kRun = 32;
+    static constexpr int kRowStep = 8;  // the repaint region's rows are whole steps
 
     // A record for a surface of this size, holding nothing.
     void Reset(int width, int height);

@@ -84,10 +84,10 @@ TEST(PaneDamage, RowsSolidInBothSpectraAreNeitherRepaintedNorPutBack) {
     const Probe probes[] = {
         {70, 300, true},    // the first spectrum's tallest bar
         {70, 449, true},    // above the first's solid part
-        {70, 450, false},   // solid in both
+        {70, 456, false},   // solid in both (the region's rows go in steps of 8)
         {70, 556, false},
         {100, 471, true},   // the floor line over the bars
-        {100, 473, false},  // below it, solid in both
+        {100, 480, false},  // below it, solid in both
         {200, 500, false},  // outside the bars
     };
     for (const Probe& p : probes)
