@@ -1,5 +1,6 @@
 // Start-up and shut-down of the program, the keyboard, and the window with the acquisition tick
 // running: its pace, zoom clicks, range changes and a storm of settings changes against the tick.
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -257,6 +258,28 @@ TEST_F(WindowTest, PaintRequestsWaitingInTheMailboxAreNotRepeated) {
     dlg->RequestMainPaint(done);  // a request after the paint ran posts anew
     Spin(50);
     EXPECT_EQ(dlg->m_tickPaints, before + 2);
+}
+
+// Each tick repaints only what changed on the pane; after spectra that move (a tone, then another, its
+// label with it), what the window shows is the pane surface to the pixel.
+TEST_F(WindowTest, TheScreenShowsThePaneAfterPartialRepaints) {
+    Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    app->m_spectrumRunning = 1;
+    for (double frequency : {1000.0, 3000.0, 7000.0}) {
+        ToneFeeder feeder(app->m_wave, frequency);
+        Spin(300);
+    }
+    StopAcquisitionTick(dlg->m_tick, *timers);
+    Spin(50);
+    ASSERT_GE(dlg->m_labelsShown, 1);
+    EXPECT_NEAR(dlg->m_peak[0].frequency, 7000, 2);
+
+    const QImage screen = dlg->screen()->grabWindow(dlg->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = dlg->m_sheet->mapTo(dlg.get(), QPoint(0, 0));
+    const QImage shown = screen.copy(QRect(at, dlg->m_paneSurface.size()));
+    EXPECT_EQ(shown, dlg->m_paneSurface);
 }
 
 }  // namespace
