@@ -4,8 +4,8 @@
 # paints it drew and the process's processor time per drawn spectrum and as a share of one core.
 # Settings: the defaults (48 kHz, linear, N = 8192, 4 labels), the heaviest (192 kHz, log layout,
 # N = 16384, 16 labels), and the heaviest with the scope panel open (opened before the file, so it is
-# open for the whole measurement). The two heaviest cases run RUNS (3) times, alternately, and their
-# medians are printed side by side. Run from the repository after a build: bash bench/window_cpu.sh
+# open for the whole measurement). The three cases run RUNS (3) times, in turn, and their medians are
+# printed side by side. Run from the repository after a build: bash bench/window_cpu.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${SECONDS_TO_RUN:-20}
