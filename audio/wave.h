@@ -121,6 +121,14 @@ class CWave {
     int32_t EnumOutputDevices();
     // Fills m_inCaps with the input devices (at most 16); returns their number.
     int32_t EnumInputDevices();
+    // One device named by text without listing every other one (the command-line tool): its index, its
+    // name in any letter case, or the ALSA name of its PCM; the mapper entry by its name
+    // (kMapperName). Only the entries up to the one named are looked at, so no device after it is
+    // opened, and the one named is not opened for its formats. Afterwards the lists hold those entries
+    // (names only: their formats are 0), the output list followed by the mapper entry, so that
+    // OpenOutput and OpenInput open the one named at the index returned. -1 when no entry has that name.
+    int32_t FindOutputDevice(const std::string& text);
+    int32_t FindInputDevice(const std::string& text);
 
     // ---- Analysis tap ----
     // Called on the capture callback thread with each filled input buffer, or on the output thread with

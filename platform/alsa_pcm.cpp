@@ -2,11 +2,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <mutex>
 
 namespace {
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+struct OpenCounts {
+    std::mutex m_lock;
+    std::map<std::string, uint32_t> m_counts;
+};
+
+OpenCounts& Opens() {
+    static OpenCounts opens;
+    return opens;
+}
 
 void QuietAlsa() {
     static std::once_flag once;
@@ -83,8 +94,20 @@ AudioResult AudioResultOfAlsa(int error) {
     }
 }
 
+uint32_t AlsaPcmOpenCount(const std::string& name) {
+    OpenCounts& opens = Opens();
+    std::lock_guard lock(opens.m_lock);
+    const auto it = opens.m_counts.find(name);
+    return it == opens.m_counts.end() ? 0 : it->second;
+}
+
 AudioResult OpenAlsaPcm(const std::string& name, AudioDirection direction, snd_pcm_t** pcm) {
     QuietAlsa();
+    {
+        OpenCounts& opens = Opens();
+        std::lock_guard lock(opens.m_lock);
+        ++opens.m_counts[name];
+    }
     *pcm = nullptr;
     const int error = snd_pcm_open(pcm, name.c_str(), StreamOf(direction), SND_PCM_NONBLOCK);
     if (error < 0) {

@@ -31,15 +31,21 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The spectrum pane renders text into images: a GUI application on the offscreen platform, so no
-    // display is needed.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {  // a session without one (a script, a service)
-        const std::string runtime = "/tmp/varnel-runtime-" + std::to_string(getuid());
-        mkdir(runtime.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // The spectrum pane renders text into images: analyze runs a GUI application on the offscreen
+    // platform, so no display is needed. The other commands draw nothing and start without it (its
+    // platform plugin and fonts cost more start-up than a playback's first period).
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && std::string(argv[1]) == "analyze") {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {  // a session without one (a script, a service)
+            const std::string runtime = "/tmp/varnel-runtime-" + std::to_string(getuid());
+            mkdir(runtime.c_str(), 0700);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("varnel-cli");
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "-h") {

@@ -10,7 +10,6 @@
 
 #include "audio/device_errors.h"
 #include "core/app.h"
-#include "platform/audio_devices.h"
 #include "tools/cli/cli_common.h"
 
 namespace {
@@ -28,19 +27,6 @@ double UnixNow() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The entry of a list that text names: its index, its name in any letter case, or the ALSA name of the
-// PCM it opens. -1 when none does.
-int FindEntry(const QString& text, const AudioDeviceCaps* caps, int count, AudioDirection direction) {
-    int index = 0;
-    if (ToInt(text, &index)) return index >= 0 && index < count ? index : -1;
-    for (int i = 0; i < count; ++i)
-        if (text.compare(QString::fromUtf8(caps[i].m_name), Qt::CaseInsensitive) == 0) return i;
-    AudioDeviceEntry entry;
-    for (int i = 0; i < count && FindAudioDevice(direction, static_cast<uint32_t>(i), &entry); ++i)
-        if (!entry.m_virtual && text.toStdString() == entry.m_pcmName) return i;
-    return -1;
 }
 
 // A least-squares line through (seconds, frames) points.
@@ -101,9 +87,9 @@ int RunPlay(const QStringList& arguments) {
     if (!ParseCommand(parser, arguments, &status)) return status;
     if (parser.positionalArguments().size() != 1) return Fail(kExitUsage, "play takes one WAV file");
 
+    // Only the device asked for is opened: the list is looked at as far as that entry, not probed whole.
     CWave& wave = theApp.m_wave;
-    const int outputs = wave.EnumOutputDevices();
-    const int device = FindEntry(parser.value("device"), wave.m_outCaps, outputs, AudioDirection::kOutput);
+    const int device = wave.FindOutputDevice(parser.value("device").toStdString());
     if (device < 0) return Fail(kExitUsage, QString("no output device '%1'").arg(parser.value("device")));
     const QString path = parser.positionalArguments()[0];
     if (wave.OpenWavFile(path.toLocal8Bit().constData()) != 1)
@@ -132,6 +118,7 @@ int RunPlay(const QStringList& arguments) {
     wave.m_playing = 0;
     wave.CloseOutput();
     wave.m_streaming = 0;
+    wave.m_closeSettleMs = 0;  // the output thread, the file's only reader, has ended
     wave.CloseWavFile();
     std::printf("played %s on '%s': %d Hz, %d bits, %.3f s\n", path.toLocal8Bit().constData(),
                 wave.m_outCaps[device].m_name, wave.m_fileRate, wave.m_fileBits, played);
@@ -167,8 +154,7 @@ int RunRecord(const QStringList& arguments) {
         return Fail(kExitUsage, "--seconds: a WAV file cannot hold that much at this rate and width");
 
     CWave& wave = theApp.m_wave;
-    const int inputs = wave.EnumInputDevices();
-    const int device = FindEntry(parser.value("device"), wave.m_inCaps, inputs, AudioDirection::kInput);
+    const int device = wave.FindInputDevice(parser.value("device").toStdString());
     if (device < 0) return Fail(kExitUsage, QString("no input device '%1'").arg(parser.value("device")));
     const AudioResult opened = wave.OpenInput(bits, device, rate, 2);
     if (opened != kAudioOk) return Fail(kExitRefused, DeviceMessage(InputOpenErrorText(opened), opened));
