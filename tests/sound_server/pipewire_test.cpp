@@ -28,10 +28,10 @@ constexpr double kPlaySeconds = 2.0;
 
 // Whole-process CPU bounds for varnel-cli play over kPlaySeconds. aplay streams the same tone through
 // the same PCM at about 0.02 s of CPU per second (0.09 s for 5 s, start-up included); the tool's
-// start-up (Qt, the device scan, which opens every PCM it lists) costs about 0.12 s. The bound leaves
-// that start-up 2.5 times its cost and the stream 5 times aplay's, for a loaded machine: 0.3 + 2 x 0.1.
-// A device thread spinning on the PCM's descriptor burns half a core, 1 s over the same 2 s.
-// A sanitizer's instrumentation multiplies the tool's own work about four times.
+// start-up (Qt Core, the application's tables, the connection to the server) costs about 0.05 s. The
+// bound leaves that start-up 6 times its cost and the stream 5 times aplay's, for a loaded machine:
+// 0.3 + 2 x 0.1. A device thread spinning on the PCM's descriptor burns half a core, 1 s over the same
+// 2 s. A sanitizer's instrumentation multiplies the tool's own work about four times.
 #ifdef VARNEL_SANITIZED
 constexpr double kSlowdown = 4.0;
 #else
@@ -39,6 +39,10 @@ constexpr double kSlowdown = 1.0;
 #endif
 constexpr double kStartupCpuBound = 0.3 * kSlowdown;
 constexpr double kStreamCpuPerSecondBound = 0.1 * kSlowdown;
+// First audio, from the moment play is launched to the tone's first frame at the sink: the tool's
+// start-up (about 0.03 s), the server's connection (0.02 s), then the PCM's buffer of 85 ms fills at once
+// and starts. aplay takes about 0.04 s from launch to first audio on the same server.
+constexpr double kFirstAudioBound = 0.2 * kSlowdown;
 
 struct Outcome {
     int status = -1;
@@ -146,10 +150,21 @@ TEST_F(PipeWireTest, AnUnreachableServerIsReportedNotReplaced) {
         << play.out;
 }
 
+constexpr int kLoud = 8000;  // the tone's peak is 16384
+
 // The tone played while the default capture records the monitor; launched is when play was started.
 struct ToneRun {
     Outcome play, captured;
     double launched = 0.0;
+    std::vector<int16_t> samples;  // the capture, interleaved stereo
+    size_t first = 0, last = 0;    // the tone's first and last loud frames in it (first > last: none)
+
+    double Pace() const { return Figure(captured.out, "pace: "); }
+    // When the tone's first frame reached the sink, from frame 0's time in the capture.
+    double ToneAt() const {
+        return Figure(captured.out, "frame 0 at: ") + static_cast<double>(first) / kRate;
+    }
+    double FirstAudio() const { return ToneAt() - launched; }
 };
 
 TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
@@ -166,14 +181,26 @@ TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
             Child({"play", Path("tone.wav"), "--device", "System default output"}, {}, Path("play.txt"))
                 .Wait();
         run.captured = record.Wait();
+        run.samples = ReadSamples(Path("captured.wav"));
+        const size_t frames = run.samples.size() / 2;
+        run.first = frames;
+        for (size_t f = 0; f < frames; ++f)
+            if (std::abs(run.samples[2 * f]) > kLoud) {
+                run.first = std::min(run.first, f);
+                run.last = f;
+            }
         return run;
     };
     // The sink's clock is a timer of the daemon, which runs without real-time priority here: when other
-    // programs load the machine it can lose whole cycles, and the monitor's pace with them. One more
-    // try tells that apart from a capture that does not keep pace.
+    // programs load the machine it can lose whole cycles, and the monitor's pace with them; and a
+    // loaded machine can hold up any program's start. One more try tells that apart from a capture
+    // that does not keep pace or a start-up that is too slow.
     ToneRun run = playAndRecord();
-    if (std::abs(Figure(run.captured.out, "pace: ") - kRate) > kRate * 0.01) {
-        std::printf("the sink lost pace on a busy machine, once more:\n%s", run.captured.out.c_str());
+    if (std::abs(run.Pace() - kRate) > kRate * 0.01 || !(run.FirstAudio() < kFirstAudioBound)) {
+        std::printf(
+            "the sink lost pace or the start was held up on a busy machine (first audio %.3f s), "
+            "once more:\n%s",
+            run.FirstAudio(), run.captured.out.c_str());
         run = playAndRecord();
     }
     const Outcome& play = run.play;
@@ -185,28 +212,19 @@ TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
         << captured.out;
 
     // The capture keeps the sink's pace.
-    const double pace = Figure(captured.out, "pace: ");
-    EXPECT_NEAR(pace, kRate, kRate * 0.01) << captured.out;
+    EXPECT_NEAR(run.Pace(), kRate, kRate * 0.01) << captured.out;
 
     // The tone: where it starts and ends in the capture, and no step anywhere between. A sine obeys
     // x[n] = 2 cos(w) x[n-1] - x[n-2]; a dropped or repeated stretch breaks it by far more than rounding.
-    const std::vector<int16_t> samples = ReadSamples(Path("captured.wav"));
-    const size_t frames = samples.size() / 2;
-    ASSERT_GT(frames, static_cast<size_t>(kRate * 3));
-    constexpr int kLoud = 8000;  // the tone's peak is 16384
-    size_t first = frames, last = 0;
-    for (size_t f = 0; f < frames; ++f)
-        if (std::abs(samples[2 * f]) > kLoud) {
-            first = std::min(first, f);
-            last = f;
-        }
-    ASSERT_LT(first, last) << "no tone in the capture";
-    const double toneSeconds = static_cast<double>(last - first) / kRate;
+    const std::vector<int16_t>& samples = run.samples;
+    ASSERT_GT(samples.size() / 2, static_cast<size_t>(kRate * 3));
+    ASSERT_LT(run.first, run.last) << "no tone in the capture";
+    const double toneSeconds = static_cast<double>(run.last - run.first) / kRate;
     EXPECT_NEAR(toneSeconds, kPlaySeconds, 0.15);
     const double c = 2.0 * std::cos(2.0 * M_PI * kToneHz / kRate);
     int steps = 0;
     double worst = 0.0;
-    for (size_t f = first + kRate / 100; f + kRate / 100 < last; ++f) {
+    for (size_t f = run.first + kRate / 100; f + kRate / 100 < run.last; ++f) {
         for (int ch = 0; ch < 2; ++ch) {
             const double predicted = c * samples[2 * (f - 1) + ch] - samples[2 * (f - 2) + ch];
             const double error = std::abs(samples[2 * f + ch] - predicted);
@@ -216,15 +234,15 @@ TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
     }
     EXPECT_EQ(steps, 0) << "largest step " << worst;
 
-    // First audio: the tone's first frame against the moment play started its output and was launched.
-    const double tone = Figure(captured.out, "frame 0 at: ") + static_cast<double>(first) / kRate;
+    // First audio: the tone's first frame against the moment play was launched and the moment it
+    // started its output.
     const double started = Figure(play.out, "started at: ");
-    const double launchedAt = run.launched;
     std::printf(
-        "first audio %.3f s after the output started, %.3f s after launch; play CPU %.3f s, record CPU %.3f "
+        "first audio %.3f s after launch, %.3f s after the output started; play CPU %.3f s, record CPU %.3f "
         "s\n",
-        tone - started, tone - launchedAt, play.cpuSeconds, captured.cpuSeconds);
-    EXPECT_LT(tone - started, 0.3);
+        run.FirstAudio(), run.ToneAt() - started, play.cpuSeconds, captured.cpuSeconds);
+    EXPECT_LT(run.FirstAudio(), kFirstAudioBound);
+    EXPECT_LT(run.ToneAt() - started, 0.3);
     EXPECT_LT(play.cpuSeconds, kStartupCpuBound + kPlaySeconds * kStreamCpuPerSecondBound);
 }
 

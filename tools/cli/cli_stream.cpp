@@ -3,7 +3,9 @@
 // with its recorder), so scripts measure a real device the way the program uses it.
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -179,16 +181,19 @@ int RunRecord(const QStringList& arguments) {
     // against seconds): a look that comes late by a few milliseconds, on a busy machine, moves one
     // point of many, not an end of the span. The last growth, cut short by the recording's length,
     // is left out.
+    //
+    // Frame 0's time: frames are never seen before they were captured, so every look gives a moment
+    // at or after it (the look's time less the frames' duration); the earliest of them is the closest.
     const Clock::time_point start = Clock::now();
     const double limit = seconds + 5.0;
     uint32_t lastBytes = 0;
     PaceFit fit;
-    double frame0Unix = 0.0;
+    double frame0Unix = HUGE_VAL;
     while (lastBytes < wave.m_recMaxBytes && SecondsSince(start) < limit) {
         std::this_thread::sleep_for(kLookInterval);
         const uint32_t bytes = wave.m_recBytes;
         if (bytes == lastBytes) continue;
-        if (lastBytes == 0) frame0Unix = UnixNow() - static_cast<double>(bytes / frameBytes) / rate;
+        frame0Unix = std::min(frame0Unix, UnixNow() - static_cast<double>(bytes / frameBytes) / rate);
         lastBytes = bytes;
         if (bytes < wave.m_recMaxBytes) fit.Add(SecondsSince(start), static_cast<double>(bytes / frameBytes));
     }
@@ -201,7 +206,7 @@ int RunRecord(const QStringList& arguments) {
     std::printf("recorded %s from '%s': %d Hz, %d bits, %u frames (%.3f s)\n", path.toLocal8Bit().constData(),
                 wave.m_inCaps[device].m_name, rate, bits, recorded, static_cast<double>(recorded) / rate);
     std::printf("pace: %.1f frames/s over %.3f s\n", fit.Slope(), fit.Span());
-    std::printf("frame 0 at: %.6f\n", frame0Unix);
+    std::printf("frame 0 at: %.6f\n", lastBytes > 0 ? frame0Unix : 0.0);
     std::printf("overruns (blocks dropped by the device): %u\n", overruns);
     if (recorded < frames) return Fail(kExitRefused, "the device delivered fewer frames than asked for");
     return kExitOk;
