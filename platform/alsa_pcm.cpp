@@ -231,9 +231,16 @@ unsigned short AlsaPoll::Wait(snd_pcm_t* pcm, bool watchPcm, int wakeFd, int64_t
         WaitForEvents(&wake, 1, std::min(deadlineNs, m_quietUntilNs));
         return 0;
     }
-    const int ready = watchPcm ? WaitForEvents(m_fds.data(), pcmCount + 1, deadlineNs)
-                               : WaitForEvents(&wake, 1, deadlineNs);
-    if (!watchPcm || ready <= 0) return 0;
+    if (!watchPcm) {
+        WaitForEvents(&wake, 1, deadlineNs);
+        return 0;
+    }
+    // The descriptors are asked for again before every wait, as alsa-lib's own wait does: a plugin
+    // settles its descriptor's state then (a sound server's PCM leaves its descriptor readable after
+    // the last period it reported, and clears it here while it has no room).
+    if (snd_pcm_poll_descriptors(pcm, m_fds.data(), static_cast<unsigned>(pcmCount)) != pcmCount)
+        return POLLERR;
+    if (WaitForEvents(m_fds.data(), pcmCount + 1, deadlineNs) <= 0) return 0;
     bool pcmReady = false;
     for (int i = 0; i < pcmCount; ++i)
         pcmReady = pcmReady || m_fds[static_cast<size_t>(i)].revents != 0;

@@ -17,9 +17,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// How often the main thread looks at the recording's length: the pace it reports is off by at most
-// this over the recording, and 100 looks a second cost nothing next to the stream.
-constexpr auto kLookInterval = std::chrono::milliseconds(10);
+// How often the main thread looks at the recording's length. Each look is a point of the pace's
+// fit and a bound on frame 0's time, and a wake-up of its own: 20 a second give dozens of points
+// in a second or two and cost little next to the stream.
+constexpr auto kLookInterval = std::chrono::milliseconds(50);
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
