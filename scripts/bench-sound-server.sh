@@ -5,7 +5,9 @@
 # - the steady state: CPU per second of each thread between 1 s into the run and its last half second
 #   (the kernel's own account of each thread's time on a processor), and its wake-ups per second;
 # - first audio: from the launch of the player to the tone's first frame at the sink, dated by a
-#   capture of the sink's monitor that runs throughout.
+#   capture of the sink's monitor that runs throughout;
+# - the breaks another client of the server (pw-record on the sink's monitor) hears in the tone while
+#   the player plays it: dropped or repeated stretches, which show as steps in the sine.
 # Build first (scripts/test.sh), then:
 #   bash scripts/bench-sound-server.sh [SECONDS] [RUNS]
 set -euo pipefail
@@ -76,6 +78,33 @@ exec bash scripts/private-pipewire.sh bash -c '
     [ -z "$onset" ] || awk -v n="$name" -v f="$frame0" -v o="$onset" -v l="$launched" \
       "BEGIN { printf \"%s/first-audio %.3f 0\\n\", n, f + o / 48000 - l }"
   }
+  # neighbour NAME COMMAND...: "NAME/neighbour-breaks count" that pw-record, recording the sink'"'"'s
+  # monitor meanwhile, hears in the tone COMMAND plays: frames that break the sine'"'"'s recurrence
+  # x[n] = 2 cos(w) x[n-1] - x[n-2] by more than rounding does, from 10 ms after the tone starts to 10 ms
+  # before it ends; broken frames closer than 10 frames are one break.
+  neighbour() {
+    local name=$1
+    shift
+    command -v pw-record >/dev/null || return 0
+    pw-record --rate 48000 --channels 2 --format s16 "$work/other.wav" >/dev/null 2>&1 &
+    local other=$!
+    sleep 0.5
+    "$@" >/dev/null 2>&1 || true
+    sleep 0.3
+    kill -INT $other
+    wait $other || true
+    od -An -v -td2 -w4 -j44 "$work/other.wav" >"$work/other.txt"
+    awk -v n="$name" -v c="$(awk "BEGIN { print 2 * cos(2 * 3.14159265358979 * 1000 / 48000) }")" "
+      NR == FNR { if (\$1 > 8000 || \$1 < -8000) { if (!first) first = FNR; last = FNR } next }
+      FNR > first + 480 && FNR < last - 480 {
+        broken = 0
+        for (ch = 1; ch <= 2; ch++) { e = \$ch - (c * p1[ch] - p2[ch]); if (e > 300 || e < -300) broken = 1 }
+        if (broken && (breaks == 0 || FNR - lastBroken > 10)) breaks++
+        if (broken) lastBroken = FNR
+      }
+      { for (ch = 1; ch <= 2; ch++) { p2[ch] = p1[ch]; p1[ch] = \$ch } }
+      END { printf \"%s/neighbour-breaks %d 0\\n\", n, breaks }" "$work/other.txt" "$work/other.txt"
+  }
   cpu() {  # cpu NAME COMMAND...: "NAME cpu-seconds wall-seconds" of the whole run
     local name=$1
     shift
@@ -93,14 +122,17 @@ exec bash scripts/private-pipewire.sh bash -c '
     measure arecord "${arecord[@]}"
     first_audio play $cli play "$work/short.wav" --device "System default output"
     first_audio aplay aplay -q -D default "${buffering[@]}" "$work/short.wav"
+    neighbour play "${play[@]}"
+    neighbour aplay "${aplay[@]}"
   done >"$work/figures"
   echo "medians of $BENCH_RUNS runs of $BENCH_SECONDS s"
   sort -k1,1 -k2,2n "$work/figures" | awk "
-    { v[\$1, ++n[\$1]] = \$2; w[\$1, n[\$1]] = \$3 }
+    { v[\$1, ++n[\$1]] = \$2; w[\$1, n[\$1]] = \$3; sum[\$1] += \$2 }
     END {
       for (k in n) {
         m = int((n[k] + 1) / 2)
-        if (k ~ /\\/first-audio/) printf \"%-22s %.3f s from launch to the tone at the sink\\n\", k, v[k, m]
+        if (k ~ /\\/neighbour-breaks/) printf \"%-22s %d breaks heard by another client of the server (%d in all runs)\\n\", k, v[k, m], sum[k]
+        else if (k ~ /\\/first-audio/) printf \"%-22s %.3f s from launch to the tone at the sink\\n\", k, v[k, m]
         else if (k ~ /\\//) printf \"%-22s %6.2f ms of CPU per second, %5.1f wake-ups per second\\n\", k, v[k, m], w[k, m]
         else printf \"%-22s whole run: %.3f s of CPU (wall %.3f s)\\n\", k, v[k, m], w[k, m]
       }

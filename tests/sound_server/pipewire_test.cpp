@@ -3,6 +3,7 @@
 // back from the sink's monitor on the default capture device.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -50,13 +51,14 @@ struct Outcome {
     double cpuSeconds = 0.0;
 };
 
-// The tool run with args and extra environment entries, waited for with its resource usage.
+// A program run with args and extra environment entries (the tool unless another one is named),
+// waited for with its resource usage.
 class Child {
   public:
     Child(const std::vector<std::string>& args, const std::vector<std::string>& env,
-          const std::string& outPath)
+          const std::string& outPath, const std::string& program = VARNEL_CLI)
         : m_outPath(outPath) {
-        std::vector<std::string> all = {VARNEL_CLI};
+        std::vector<std::string> all = {program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all)
@@ -74,8 +76,16 @@ class Child {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&m_pid, VARNEL_CLI, &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+        // A program without a path is looked for on the PATH.
+        if (posix_spawnp(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
+    }
+
+    bool Started() const { return m_pid > 0; }
+    // Asks the program to finish (SIGINT), as Ctrl+C would.
+    void Interrupt() const {
+        if (m_pid > 0) kill(m_pid, SIGINT);
     }
 
     Outcome Wait() {
@@ -114,6 +124,49 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
     return samples;
 }
 
+constexpr int kLoud = 8000;  // the tone's peak is 16384
+
+// Where the tone is in a capture: its first and last loud frames (first > last when there is none).
+struct TonePlace {
+    size_t first = 1, last = 0;
+};
+TonePlace FindTone(const std::vector<int16_t>& samples) {
+    TonePlace tone;
+    const size_t frames = samples.size() / 2;
+    tone.first = frames;
+    for (size_t f = 0; f < frames; ++f)
+        if (std::abs(samples[2 * f]) > kLoud) {
+            tone.first = std::min(tone.first, f);
+            tone.last = f;
+        }
+    return tone;
+}
+
+// The places where a captured tone breaks, between 10 ms after its start and 10 ms before its end. A
+// sine obeys x[n] = 2 cos(w) x[n-1] - x[n-2]; a dropped or repeated stretch breaks that by far more than
+// rounding. Broken frames closer than 10 frames to each other are one break.
+struct ToneBreaks {
+    int count = 0;
+    double worst = 0.0;  // the largest departure from the recurrence
+};
+ToneBreaks FindBreaks(const std::vector<int16_t>& samples, const TonePlace& tone) {
+    ToneBreaks breaks;
+    const double c = 2.0 * std::cos(2.0 * M_PI * kToneHz / kRate);
+    size_t lastBroken = 0;
+    for (size_t f = tone.first + kRate / 100; f + kRate / 100 < tone.last; ++f) {
+        bool broken = false;
+        for (int ch = 0; ch < 2; ++ch) {
+            const double predicted = c * samples[2 * (f - 1) + ch] - samples[2 * (f - 2) + ch];
+            const double error = std::abs(samples[2 * f + ch] - predicted);
+            breaks.worst = std::max(breaks.worst, error);
+            broken = broken || error > 300.0;
+        }
+        if (broken && (breaks.count == 0 || f - lastBroken > 10)) ++breaks.count;
+        if (broken) lastBroken = f;
+    }
+    return breaks;
+}
+
 class PipeWireTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -150,19 +203,17 @@ TEST_F(PipeWireTest, AnUnreachableServerIsReportedNotReplaced) {
         << play.out;
 }
 
-constexpr int kLoud = 8000;  // the tone's peak is 16384
-
 // The tone played while the default capture records the monitor; launched is when play was started.
 struct ToneRun {
     Outcome play, captured;
     double launched = 0.0;
     std::vector<int16_t> samples;  // the capture, interleaved stereo
-    size_t first = 0, last = 0;    // the tone's first and last loud frames in it (first > last: none)
+    TonePlace tone;
 
     double Pace() const { return Figure(captured.out, "pace: "); }
     // When the tone's first frame reached the sink, from frame 0's time in the capture.
     double ToneAt() const {
-        return Figure(captured.out, "frame 0 at: ") + static_cast<double>(first) / kRate;
+        return Figure(captured.out, "frame 0 at: ") + static_cast<double>(tone.first) / kRate;
     }
     double FirstAudio() const { return ToneAt() - launched; }
 };
@@ -182,13 +233,7 @@ TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
                 .Wait();
         run.captured = record.Wait();
         run.samples = ReadSamples(Path("captured.wav"));
-        const size_t frames = run.samples.size() / 2;
-        run.first = frames;
-        for (size_t f = 0; f < frames; ++f)
-            if (std::abs(run.samples[2 * f]) > kLoud) {
-                run.first = std::min(run.first, f);
-                run.last = f;
-            }
+        run.tone = FindTone(run.samples);
         return run;
     };
     // The sink's clock is a timer of the daemon, which runs without real-time priority here: when other
@@ -214,25 +259,12 @@ TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
     // The capture keeps the sink's pace.
     EXPECT_NEAR(run.Pace(), kRate, kRate * 0.01) << captured.out;
 
-    // The tone: where it starts and ends in the capture, and no step anywhere between. A sine obeys
-    // x[n] = 2 cos(w) x[n-1] - x[n-2]; a dropped or repeated stretch breaks it by far more than rounding.
-    const std::vector<int16_t>& samples = run.samples;
-    ASSERT_GT(samples.size() / 2, static_cast<size_t>(kRate * 3));
-    ASSERT_LT(run.first, run.last) << "no tone in the capture";
-    const double toneSeconds = static_cast<double>(run.last - run.first) / kRate;
-    EXPECT_NEAR(toneSeconds, kPlaySeconds, 0.15);
-    const double c = 2.0 * std::cos(2.0 * M_PI * kToneHz / kRate);
-    int steps = 0;
-    double worst = 0.0;
-    for (size_t f = run.first + kRate / 100; f + kRate / 100 < run.last; ++f) {
-        for (int ch = 0; ch < 2; ++ch) {
-            const double predicted = c * samples[2 * (f - 1) + ch] - samples[2 * (f - 2) + ch];
-            const double error = std::abs(samples[2 * f + ch] - predicted);
-            worst = std::max(worst, error);
-            steps += error > 300.0;
-        }
-    }
-    EXPECT_EQ(steps, 0) << "largest step " << worst;
+    // The tone: where it starts and ends in the capture, and no break anywhere between.
+    ASSERT_GT(run.samples.size() / 2, static_cast<size_t>(kRate * 3));
+    ASSERT_LT(run.tone.first, run.tone.last) << "no tone in the capture";
+    EXPECT_NEAR(static_cast<double>(run.tone.last - run.tone.first) / kRate, kPlaySeconds, 0.15);
+    const ToneBreaks breaks = FindBreaks(run.samples, run.tone);
+    EXPECT_EQ(breaks.count, 0) << "largest departure " << breaks.worst;
 
     // First audio: the tone's first frame against the moment play was launched and the moment it
     // started its output.
@@ -244,6 +276,41 @@ TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
     EXPECT_LT(run.FirstAudio(), kFirstAudioBound);
     EXPECT_LT(run.ToneAt() - started, 0.3);
     EXPECT_LT(play.cpuSeconds, kStartupCpuBound + kPlaySeconds * kStreamCpuPerSecondBound);
+}
+
+// Another client of the server records the sink's monitor while the tool plays: it hears the tone
+// whole, as it does while aplay plays. A device thread that spins, or periods that force a tiny quantum
+// on the graph, cost the other clients of the graph their cycles: the first version of the ALSA output
+// broke such a capture about 300 times in 5 s, against 4 to 17 while aplay played.
+TEST_F(PipeWireTest, AnotherClientRecordingMeanwhileHearsTheToneWhole) {
+    const auto recordWhilePlaying = [this](ToneBreaks* breaks, TonePlace* tone) {
+        Child other({"--rate", "48000", "--channels", "2", "--format", "s16", Path("other.wav")}, {},
+                    Path("other.txt"), "pw-record");
+        if (!other.Started()) return false;
+        usleep(500'000);  // the other client runs before the tone starts
+        const Outcome play =
+            Child({"play", Path("tone.wav"), "--device", "System default output"}, {}, Path("play.txt"))
+                .Wait();
+        usleep(300'000);
+        other.Interrupt();
+        other.Wait();  // an interrupted pw-record ends with status 1; what it wrote is complete
+        EXPECT_EQ(play.status, 0) << play.out;
+        const std::vector<int16_t> samples = ReadSamples(Path("other.wav"));
+        *tone = FindTone(samples);
+        *breaks = FindBreaks(samples, *tone);
+        return true;
+    };
+    ToneBreaks breaks;
+    TonePlace tone;
+    if (!recordWhilePlaying(&breaks, &tone)) GTEST_SKIP() << "pw-record is not installed";
+    // The sink's clock can lose a cycle on a loaded machine (see above); once more tells that apart.
+    if (breaks.count > 0) {
+        std::printf("the other client's capture broke %d times, once more\n", breaks.count);
+        recordWhilePlaying(&breaks, &tone);
+    }
+    ASSERT_LT(tone.first, tone.last) << "the other client heard no tone";
+    EXPECT_NEAR(static_cast<double>(tone.last - tone.first) / kRate, kPlaySeconds, 0.15);
+    EXPECT_EQ(breaks.count, 0) << "largest departure " << breaks.worst;
 }
 
 }  // namespace
