@@ -17,6 +17,11 @@ class ByteRing {
     ByteRing& operator=(const ByteRing&) = delete;
 
     size_t Capacity() const { return m_capacity; }
+    // Producer: the bytes pushed and not yet consumed (perhaps fewer by now).
+    size_t Waiting() const {
+        return static_cast<size_t>(m_write.load(std::memory_order_relaxed) -
+                                   m_read.load(std::memory_order_acquire));
+    }
 
     // Producer. False, with nothing copied, when the block does not fit.
     bool Push(const uint8_t* data, size_t bytes) {

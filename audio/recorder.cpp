@@ -1,6 +1,7 @@
 // The recorder's two sides: the audio threads hand each block to a lock-free ring and return; a
 // writer thread of its own takes the blocks to the file and patches the sizes once a second of audio.
 #include <poll.h>
+#include <pthread.h>
 
 #include <cstdio>
 
@@ -9,6 +10,9 @@
 namespace {
 
 constexpr int64_t kWriterWakeNs = 100000000;  // the writer looks at the ring at least every 100 ms
+// Between its looks the writer is woken only when the ring fills beyond this (an eighth of it, 0.45 s
+// of the largest format): a wake-up for every block costs more than the write it leads to.
+constexpr size_t kWriterWakeBytes = kRecRingBytes / 8;
 
 }  // namespace
 
@@ -29,10 +33,11 @@ void CWave::AppendRecording(const uint8_t* data, uint32_t bytes) {
             m_recDropped.Atomic().fetch_add(bytes, std::memory_order_relaxed);
     }
     m_recGate.Leave();
-    m_recWake.Signal();  // costs no system call while the writer has not yet looked
+    if (m_recRing.Waiting() >= kWriterWakeBytes) m_recWake.Signal();
 }
 
 void CWave::RecorderThreadProc() {
+    pthread_setname_np(pthread_self(), "varnel-writer");
     for (;;) {
         pollfd wake{m_recWake.Fd(), POLLIN, 0};
         m_recWake.Drain();

@@ -33,6 +33,10 @@ inline constexpr int32_t kInvalidFile = -1;
 inline constexpr uint32_t kMaxRecordingBytes = 0xFFFFFFFFu - 36u;
 // The recorder's ring: 4 MiB, over 3.6 s of the largest format (192 kHz, 24 bits, stereo).
 inline constexpr size_t kRecRingBytes = size_t{1} << 22;
+// The output thread is woken to refill blocks once this many have come back, not for each one: a
+// wake-up costs far more than refilling a block, and 24 blocks (32 ms at 48 kHz, about one tick of the
+// display) leave more than 230 of the 256 queued. It also wakes every 50 ms on its own.
+inline constexpr int kRefillBatch = 24;
 
 class CWave {
   public:
@@ -121,6 +125,14 @@ class CWave {
     int32_t EnumOutputDevices();
     // Fills m_inCaps with the input devices (at most 16); returns their number.
     int32_t EnumInputDevices();
+    // One device named by text without listing every other one (the command-line tool): its index, its
+    // name in any letter case, or the ALSA name of its PCM; the mapper entry by its name
+    // (kMapperName). Only the entries up to the one named are looked at, so no device after it is
+    // opened, and the one named is not opened for its formats. Afterwards the lists hold those entries
+    // (names only: their formats are 0), the output list followed by the mapper entry, so that
+    // OpenOutput and OpenInput open the one named at the index returned. -1 when no entry has that name.
+    int32_t FindOutputDevice(const std::string& text);
+    int32_t FindInputDevice(const std::string& text);
 
     // ---- Analysis tap ----
     // Called on the capture callback thread with each filled input buffer, or on the output thread with
@@ -188,10 +200,13 @@ class CWave {
     std::atomic<AudioOut*> m_hWaveOut{nullptr};  // open output device, null when closed
     std::atomic<AudioIn*> m_hWaveIn{nullptr};    // open input device, null when closed
     std::thread m_hInThread, m_hOutThread;
-    AudioWake m_hOutEvent;                 // wakes the output thread for every returned block
+    AudioWake m_hOutEvent;                 // wakes the output thread (kRefillBatch returned blocks, a stop)
     AudioWake m_hInEvent;                  // wakes the input thread to stop
     Relaxed<uint32_t> m_lastWriteTime{0};  // clock reading of the last block queued or idle pass
     Relaxed<int32_t> m_curOutBuffer{0};    // the block the output thread refills next
+    // Blocks the device has handed back since the output thread last woke (the device thread adds, the
+    // output thread clears).
+    std::atomic<int32_t> m_outReturned{0};
 
     std::atomic<int32_t> m_loopCount{0};  // bytes waiting in m_loopRing (producer adds, consumer subtracts)
     Relaxed<uint16_t> m_loopWrite{0}, m_loopRead{0};  // ring indexes of the producer and of the consumer
@@ -251,9 +266,10 @@ class CWave {
     PlayFile m_playFile;
     uint32_t m_playSerial = 0;  // the file the read position belongs to (the reading thread's)
     // The reading thread's copy of the payload ahead of the read position: one copy out of the
-    // mapping serves sixteen blocks.
-    static constexpr uint32_t kReadAheadBytes = 16 * kMaxBlockBytes;
-    uint8_t m_readAhead[kReadAheadBytes] = {};
+    // mapping (a system call that costs more than the bytes it copies) serves 85 blocks or more. Only
+    // the bytes copied in are ever read, so it needs no clearing.
+    static constexpr uint32_t kReadAheadBytes = 32768;
+    uint8_t m_readAhead[kReadAheadBytes];
     uint32_t m_aheadOffset = 0;  // payload offset of m_readAhead[0]
     uint32_t m_aheadBytes = 0;   // bytes it holds
     uint32_t m_aheadSerial = 0;  // the file they came from (0: none)

@@ -3,7 +3,9 @@
 // back at once. A small thread starts the device and, when told to stop, closes it.
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -150,9 +152,10 @@ void CWave::WriteLoopRing(const uint8_t* data, uint32_t bytes) {
         m_loopDropped = m_loopDropped + bytes;
         return;
     }
-    uint16_t write = m_loopWrite;
-    for (uint32_t b = 0; b < bytes; ++b)
-        m_loopRing[write++] = data[b];  // the index wraps at 65536
-    m_loopWrite = write;
+    const uint16_t write = m_loopWrite;
+    const uint32_t first = std::min<uint32_t>(bytes, kLoopRingBytes - write);  // the index wraps at 65536
+    std::memcpy(m_loopRing + write, data, first);
+    std::memcpy(m_loopRing, data + first, bytes - first);
+    m_loopWrite = static_cast<uint16_t>(write + bytes);
     m_loopCount.fetch_add(static_cast<int32_t>(bytes), std::memory_order_acq_rel);
 }

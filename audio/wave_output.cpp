@@ -1,8 +1,9 @@
 // The output side: a thread keeps 256 blocks of 64 frames queued in the output device and refills
-// every block the device hands back, from the WAV file, the loop-back ring or the generator. A
-// watchdog closes and reopens the device when the queue stops moving for more than 200 ms: a device
-// that stalls, or one that refuses blocks because it is gone (unplugged). A device that cannot be
-// opened again is tried again every 200 ms until it comes back or the thread is stopped.
+// every block the device hands back (woken once for kRefillBatch of them), from the WAV file, the
+// loop-back ring or the generator. A watchdog closes and reopens the device when the queue stops
+// moving for more than 200 ms: a device that stalls, or one that refuses blocks because it is gone
+// (unplugged). A device that cannot be opened again is tried again every 200 ms until it comes back or
+// the thread is stopped.
 #include <poll.h>
 
 #include <algorithm>
@@ -97,7 +98,8 @@ void CWave::WaveOutProc(AudioOut*, AudioMessage message, uintptr_t instance, Wav
             wave->m_waveOutIsOpen = 0;
             break;
         case AudioMessage::kDone:
-            wave->m_hOutEvent.Signal();
+            if (wave->m_outReturned.fetch_add(1, std::memory_order_relaxed) + 1 == kRefillBatch)
+                wave->m_hOutEvent.Signal();
             break;
         default:
             break;
@@ -116,6 +118,7 @@ void CWave::OutputThreadProc() {
         pollfd wake{m_hOutEvent.Fd(), POLLIN, 0};
         WaitForEvents(&wake, 1, SteadyNowNs() + int64_t{kWakeMs} * 1000000);
         m_hOutEvent.Drain();
+        m_outReturned.store(0, std::memory_order_relaxed);  // the passes below refill all of them
         if (m_outStopRequest) break;
         RunOutputPasses();
         if (!m_outThreadRunning) return;  // a reopened device refused the queue
@@ -247,7 +250,8 @@ uint32_t CWave::CopyPayload(uint32_t offset, uint8_t* dest, uint32_t bytes) {
     if (!held) {
         const uint32_t ahead = std::min(m_playFile.length - offset, kReadAheadBytes);
         m_aheadOffset = offset;
-        m_aheadBytes = static_cast<uint32_t>(m_hFileMapping.CopyOut(m_playFile.dataOffset + offset, m_readAhead, ahead));
+        m_aheadBytes =
+            static_cast<uint32_t>(m_hFileMapping.CopyOut(m_playFile.dataOffset + offset, m_readAhead, ahead));
         m_aheadSerial = m_playFile.serial;
     }
     const uint32_t from = offset - m_aheadOffset;

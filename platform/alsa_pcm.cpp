@@ -2,11 +2,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <mutex>
 
 namespace {
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+struct OpenCounts {
+    std::mutex m_lock;
+    std::map<std::string, uint32_t> m_counts;
+};
+
+OpenCounts& Opens() {
+    static OpenCounts opens;
+    return opens;
+}
 
 void QuietAlsa() {
     static std::once_flag once;
@@ -83,8 +94,20 @@ AudioResult AudioResultOfAlsa(int error) {
     }
 }
 
+uint32_t AlsaPcmOpenCount(const std::string& name) {
+    OpenCounts& opens = Opens();
+    std::lock_guard lock(opens.m_lock);
+    const auto it = opens.m_counts.find(name);
+    return it == opens.m_counts.end() ? 0 : it->second;
+}
+
 AudioResult OpenAlsaPcm(const std::string& name, AudioDirection direction, snd_pcm_t** pcm) {
     QuietAlsa();
+    {
+        OpenCounts& opens = Opens();
+        std::lock_guard lock(opens.m_lock);
+        ++opens.m_counts[name];
+    }
     *pcm = nullptr;
     const int error = snd_pcm_open(pcm, name.c_str(), StreamOf(direction), SND_PCM_NONBLOCK);
     if (error < 0) {
@@ -208,9 +231,16 @@ unsigned short AlsaPoll::Wait(snd_pcm_t* pcm, bool watchPcm, int wakeFd, int64_t
         WaitForEvents(&wake, 1, std::min(deadlineNs, m_quietUntilNs));
         return 0;
     }
-    const int ready = watchPcm ? WaitForEvents(m_fds.data(), pcmCount + 1, deadlineNs)
-                               : WaitForEvents(&wake, 1, deadlineNs);
-    if (!watchPcm || ready <= 0) return 0;
+    if (!watchPcm) {
+        WaitForEvents(&wake, 1, deadlineNs);
+        return 0;
+    }
+    // The descriptors are asked for again before every wait, as alsa-lib's own wait does: a plugin
+    // settles its descriptor's state then (a sound server's PCM leaves its descriptor readable after
+    // the last period it reported, and clears it here while it has no room).
+    if (snd_pcm_poll_descriptors(pcm, m_fds.data(), static_cast<unsigned>(pcmCount)) != pcmCount)
+        return POLLERR;
+    if (WaitForEvents(m_fds.data(), pcmCount + 1, deadlineNs) <= 0) return 0;
     bool pcmReady = false;
     for (int i = 0; i < pcmCount; ++i)
         pcmReady = pcmReady || m_fds[static_cast<size_t>(i)].revents != 0;

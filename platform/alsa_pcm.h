@@ -15,6 +15,9 @@ AudioResult AudioResultOfAlsa(int error);
 // Opens the PCM name for the direction, non-blocking. Silences alsa-lib's own error printing first:
 // failures reach the caller as result codes.
 AudioResult OpenAlsaPcm(const std::string& name, AudioDirection direction, snd_pcm_t** pcm);
+// How many times OpenAlsaPcm has been asked to open the PCM name since the program started: what the
+// tests of the device lists look at.
+uint32_t AlsaPcmOpenCount(const std::string& name);
 
 // Period and buffer chosen by ConfigureAlsaPcm, in frames.
 struct AlsaBuffering {

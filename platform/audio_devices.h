@@ -10,8 +10,14 @@
 // 6. last, the virtual device, always listed, so a machine without sound has one device of each kind.
 // Every ALSA entry carries the formats its PCM accepts, probed by opening it. Names are the first line
 // of a description shortened at a word to fit a record. Listing never blocks: PCMs are opened
-// non-blocking, and a busy one is listed without formats. The lists are built on first use and kept
-// until RescanAudioDevices.
+// non-blocking, and a busy one is listed without formats.
+//
+// A list is built only as far as it is asked for, and kept until RescanAudioDevices: entry id needs the
+// entries before it (a card or a sound server is listed only when it opens, which takes an open each),
+// but nothing after it, and an entry listed whatever happens (the system default, a hinted PCM) is
+// opened only when its formats are asked for. So a program that opens one device by its place in the
+// list (the command-line tool) opens no device after it, while the count, the capability records and
+// the mapper's record give the same lists as a full scan.
 //
 // All functions take one lock of their own; call them from the GUI thread or from a thread that
 // opens devices, never from a device callback.
@@ -35,7 +41,8 @@ inline constexpr char kMapperEntryName[] = "System default output";
 // when the system defines no default output, or it could not be opened at the last scan).
 AudioResult AudioMapperCaps(AudioDeviceCaps* caps);
 
-// Scans the sound cards again (devices plugged in since the last scan).
+// Forgets both lists: the next call scans the sound cards and the configuration again (devices plugged
+// in since the last scan).
 void RescanAudioDevices();
 
 // Lists the ALSA PCM pcmName (any name the ALSA configuration defines) ahead of the virtual device,
@@ -50,4 +57,10 @@ struct AudioDeviceEntry {
     std::string m_pcmName;
     bool m_allowResampling = false;
 };
-bool FindAudioDevice(AudioDirection direction, uint32_t id, AudioDeviceEntry* entry);
+// What FindAudioDevice looks at: the whole record, or only what opening the device needs (its name,
+// PCM and flags; the formats stay 0 unless an earlier call probed them), which opens no PCM that
+// the list offers whatever happens.
+enum class AudioEntryDetail { kWithFormats, kHowToOpen };
+// Entry id of the direction's list; false past its end.
+bool FindAudioDevice(AudioDirection direction, uint32_t id, AudioDeviceEntry* entry,
+                     AudioEntryDetail detail = AudioEntryDetail::kWithFormats);

@@ -18,7 +18,7 @@ AudioResult OpenBackend(AudioDirection direction, uint32_t deviceId, const WaveF
     // code (a sound server that is not running gives kAudioNoDriver), never replaced by another.
     if (output && deviceId == kAudioMapper) return OpenAlsaOutput(kDefaultPcmName, true, format, backend);
     AudioDeviceEntry entry;
-    if (!FindAudioDevice(direction, deviceId, &entry)) return kAudioBadDeviceId;
+    if (!FindAudioDevice(direction, deviceId, &entry, AudioEntryDetail::kHowToOpen)) return kAudioBadDeviceId;
     if (entry.m_virtual)
         return output ? OpenVirtualOutput(format, backend) : OpenVirtualInput(format, backend);
     return output ? OpenAlsaOutput(entry.m_pcmName, entry.m_allowResampling, format, backend)

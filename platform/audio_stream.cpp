@@ -102,8 +102,6 @@ void AudioStream::ThreadMain() {
 
     uint32_t handled = 0;
     for (;;) {
-        // Signals that arrive from here on wake the wait below, so nothing is missed.
-        m_wake.Drain();
         const uint32_t request = m_requestSeq.load(std::memory_order_acquire);
         if (request != handled) {
             handled = request;
@@ -119,6 +117,7 @@ void AudioStream::ThreadMain() {
             CompleteAll();
             pollfd wake{m_wake.Fd(), POLLIN, 0};
             WaitForEvents(&wake, 1, -1);
+            m_wake.Drain();
             continue;
         }
         m_backend->Service(*this);
@@ -127,6 +126,10 @@ void AudioStream::ThreadMain() {
             m_submitted.load(std::memory_order_seq_cst) != nullptr)
             continue;
         m_backend->Wait(*this, m_wake);
+        // Only a wait needs the signals forgotten: the state is looked at again after the Drain, and
+        // signals that arrive from then on wake the next wait, so nothing is missed. A pass that did
+        // not wait looks at the state again without one.
+        m_wake.Drain();
     }
     m_backend->Close(*this);
     Deliver(AudioMessage::kClosed, nullptr);

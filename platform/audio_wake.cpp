@@ -21,16 +21,23 @@ void AudioWake::Signal() const {
     [[maybe_unused]] ssize_t n = write(m_fd, &one, sizeof one);
 }
 
-// The flag is cleared before the counter is read, so a signal never finds the flag set over an empty
-// counter for long: one that comes between the two has its write read here, and the flag it left set
-// is turned back into a readable counter. At worst the waiter wakes once for nothing.
+// The flag is set from a Signal's exchange until a Drain has taken its write, so without it the
+// counter is empty and the Drain costs nothing. It is cleared before the counter is read; a signal
+// that comes between the two has its write read here, and the flag it left set is turned back into a
+// readable counter. A counter found empty while the flag was set means the signal's write is still on
+// its way: the flag stays set so that the next Drain, which its write wakes, takes it. At worst the
+// waiter wakes once for nothing.
 void AudioWake::Drain() const {
+    if (!m_pending.load(std::memory_order_acquire)) return;
     m_pending.exchange(false, std::memory_order_acq_rel);
     uint64_t count;
-    [[maybe_unused]] ssize_t n = read(m_fd, &count, sizeof count);
+    if (read(m_fd, &count, sizeof count) < 0) {
+        m_pending.store(true, std::memory_order_release);
+        return;
+    }
     if (m_pending.load(std::memory_order_acquire)) {
         const uint64_t one = 1;
-        n = write(m_fd, &one, sizeof one);
+        [[maybe_unused]] ssize_t n = write(m_fd, &one, sizeof one);
     }
 }
 

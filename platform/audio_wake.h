@@ -17,14 +17,14 @@ class AudioWake {
     int Fd() const { return m_fd; }
     // Any thread; never blocks. Signals that arrive while one is pending cost no system call.
     void Signal() const;
-    // The waiting thread: forget the signals seen so far. The waiter must look at the state the
-    // signals announce after Drain returns; a signal that comes during or after Drain leaves the
-    // descriptor readable, so the next wait returns at once.
+    // The waiting thread: forget the signals seen so far (no system call when there were none). The
+    // waiter must look at the state the signals announce after Drain returns; a signal that comes
+    // during or after Drain leaves the descriptor readable, so the next wait returns at once.
     void Drain() const;
 
   private:
     int m_fd;
-    mutable std::atomic<bool> m_pending{false};  // the descriptor holds a signal not yet drained
+    mutable std::atomic<bool> m_pending{false};  // a signal's write is in the counter or on its way
 };
 
 // The steady clock in nanoseconds, the time base of every device deadline.

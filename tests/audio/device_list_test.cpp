@@ -39,6 +39,44 @@ TEST(DeviceLists, OutputsEndWithTheMapperAndEveryEntryOffersWhatItsDeviceAccepts
     }
 }
 
+// The command-line tool's way to one device: the entry by its index, its name in any letter case or
+// its PCM, the mapper by its name, and the lists afterwards just long enough for OpenOutput and
+// OpenInput to open it.
+TEST(DeviceLists, OneDeviceIsFoundByItsIndexNameOrPcm) {
+    AnalysisSettings settings;
+    auto fft = std::make_unique<Cfft>();
+    auto wave = std::make_unique<CWave>(settings, *fft);
+    const int32_t virtualOut = static_cast<int32_t>(AudioOutDeviceCount()) - 1;
+    for (const std::string& text : {std::string(kVirtualOutputName), std::string("VIRTUAL loop-back OUTPUT"),
+                                    std::to_string(virtualOut)}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(wave->FindOutputDevice(text), virtualOut);
+        EXPECT_EQ(wave->m_numOutDevices, virtualOut + 2);
+        EXPECT_STREQ(wave->m_outCaps[virtualOut].m_name, kVirtualOutputName);
+        EXPECT_STREQ(wave->m_outCaps[virtualOut + 1].m_name, kMapperName);
+        ASSERT_EQ(wave->OpenOutput(16, virtualOut, 48000), kAudioOk);
+        wave->CloseOutput();
+    }
+    // The mapper by its name needs no device before it; by its index, the whole list.
+    ASSERT_EQ(wave->FindOutputDevice("system DEFAULT output"), 0);
+    EXPECT_EQ(wave->m_numOutDevices, 1);
+    EXPECT_STREQ(wave->m_outCaps[0].m_name, kMapperName);
+    ASSERT_EQ(wave->FindOutputDevice(std::to_string(virtualOut + 1)), virtualOut + 1);
+    EXPECT_EQ(wave->m_numOutDevices, virtualOut + 2);
+    EXPECT_STREQ(wave->m_outCaps[virtualOut + 1].m_name, kMapperName);
+    for (const std::string& text :
+         {std::string("No such device"), std::to_string(virtualOut + 2), std::string("-1"), std::string("")})
+        EXPECT_EQ(wave->FindOutputDevice(text), -1) << text;
+
+    const int32_t virtualIn = static_cast<int32_t>(AudioInDeviceCount()) - 1;
+    ASSERT_EQ(wave->FindInputDevice("virtual loop-back input"), virtualIn);
+    EXPECT_EQ(wave->m_numInDevices, virtualIn + 1);
+    EXPECT_STREQ(wave->m_inCaps[virtualIn].m_name, kVirtualInputName);
+    ASSERT_EQ(wave->OpenInput(16, virtualIn, 48000, 2), kAudioOk);
+    wave->CloseInput();
+    EXPECT_EQ(wave->FindInputDevice(std::to_string(virtualIn + 1)), -1);
+}
+
 TEST(DeviceLists, FormatTexts) {
     EXPECT_STREQ(FormatListText(kFormat44k16, true), "44.1 kHz, 16 bits");
     EXPECT_STREQ(FormatListText(kFormat44k16, false), "44.1 kHz, 16-bit");

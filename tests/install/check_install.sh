@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a fresh prefix and checks what a desktop needs: both programs in bin/ (and
-# running from there), the menu entry, and the icon in the hicolor theme at 48 and 256 pixels and as SVG.
+# running from there, varnel-cli's analyze helper included), the menu entry, and the icon in the
+# hicolor theme at 48 and 256 pixels and as SVG.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -26,4 +27,6 @@ grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/varnel.svg" || fail "t
 
 "$prefix/bin/varnel" --version | grep -q '^Varnel ' || fail "the installed varnel does not run"
 "$prefix/bin/varnel-cli" --version | grep -q '^Varnel ' || fail "the installed varnel-cli does not run"
+# analyze runs in a helper program that the installed varnel-cli must find.
+"$prefix/bin/varnel-cli" analyze --help | grep -q 'FILE.wav' || fail "the installed varnel-cli cannot analyze"
 echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"

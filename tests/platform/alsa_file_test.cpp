@@ -12,6 +12,7 @@
 #include <string>
 
 #include "audio_test_util.h"
+#include "platform/alsa_pcm.h"
 #include "platform/audio_devices.h"
 #include "platform/virtual_devices.h"
 
@@ -47,8 +48,10 @@ class AlsaFileTest : public ::testing::Test {
     // the user's ~/.asoundrc, in a home folder of the test's own; the lists are scanned again.
     void UseConfig(const std::string& systemText, const std::string& userText = "") {
         if (m_home.empty()) m_home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/";
-        // A new folder each time: alsa-lib reloads its configuration when the list of files changes.
-        const fs::path home = m_dir / ("home" + std::to_string(++m_configs));
+        // A new folder each time, in this test or an earlier one of the same process: alsa-lib reloads
+        // its configuration when the list of files changes.
+        static int configs = 0;
+        const fs::path home = m_dir / ("home" + std::to_string(++configs));
         const fs::path system = home / "system.conf";
         fs::create_directories(home);
         std::ofstream(system) << systemText << "\n";
@@ -79,7 +82,6 @@ class AlsaFileTest : public ::testing::Test {
 
     fs::path m_dir;
     std::string m_home;  // HOME before the test changed it; empty while unchanged
-    int m_configs = 0;
 };
 
 TEST_F(AlsaFileTest, TheOutputWritesExactlyTheQueuedBytes) {
@@ -230,6 +232,46 @@ pcm.varnel_plain { type file slave.pcm { type null } file "/dev/null" }
             EXPECT_TRUE(e.m_pcmName != "varnel_hidden" && e.m_pcmName != "varnel_plain") << e.m_pcmName;
         EXPECT_TRUE(list.back().m_virtual) << "the virtual device is no longer last";
     }
+}
+
+// A list is built only as far as it is asked for: finding an entry to open it opens no device after it,
+// nor the entry itself when it is listed whatever happens; its formats are probed when asked for.
+TEST_F(AlsaFileTest, FindingAnEntryOpensNoDeviceAfterIt) {
+    UseConfig("", R"conf(
+pcm.!default { type file slave.pcm { type null } file "/dev/null" format raw }
+pcm.varnel_desk { type file slave.pcm { type null } file "/dev/null" format raw hint { show on description "Desk" } }
+)conf");
+    const uint32_t defaultOpens = AlsaPcmOpenCount("default"), deskOpens = AlsaPcmOpenCount("varnel_desk");
+    AudioDeviceEntry entry;
+    uint32_t defaultId = 0;
+    while (FindAudioDevice(AudioDirection::kOutput, defaultId, &entry, AudioEntryDetail::kHowToOpen) &&
+           entry.m_pcmName != "default")
+        ++defaultId;
+    ASSERT_EQ(entry.m_pcmName, "default");
+    EXPECT_EQ(entry.m_caps.m_formats, 0u);
+    EXPECT_EQ(AlsaPcmOpenCount("default"), defaultOpens) << "the default was opened only to be found";
+    EXPECT_EQ(AlsaPcmOpenCount("varnel_desk"), deskOpens) << "a device after the one asked for was opened";
+
+    // The capability record probes the entry, and only it, once.
+    AudioDeviceCaps caps;
+    ASSERT_EQ(AudioOutDeviceCaps(defaultId, &caps), kAudioOk);
+    EXPECT_NE(caps.m_formats & kFormat48k16, 0u);
+    ASSERT_EQ(AudioOutDeviceCaps(defaultId, &caps), kAudioOk);
+    EXPECT_EQ(AlsaPcmOpenCount("default"), defaultOpens + 1);
+    EXPECT_EQ(AlsaPcmOpenCount("varnel_desk"), deskOpens);
+
+    // The count lists the rest without opening what is listed whatever happens; the whole list is the
+    // one a full scan gives, formats included.
+    const uint32_t count = AudioOutDeviceCount();
+    EXPECT_EQ(AlsaPcmOpenCount("varnel_desk"), deskOpens);
+    const std::vector<AudioDeviceEntry> list = DeviceList(AudioDirection::kOutput);
+    ASSERT_EQ(list.size(), count);
+    EXPECT_EQ(AlsaPcmOpenCount("varnel_desk"), deskOpens + 1);
+    ASSERT_GT(list.size(), defaultId + 1);
+    EXPECT_EQ(list[defaultId + 1].m_pcmName, "varnel_desk");
+    EXPECT_NE(list[defaultId + 1].m_caps.m_formats & kFormat48k16, 0u);
+    EXPECT_TRUE(list.back().m_virtual);
+    EXPECT_EQ(AlsaPcmOpenCount("default"), defaultOpens + 1);
 }
 
 TEST_F(AlsaFileTest, AnUnknownPcmIsNotListed) {

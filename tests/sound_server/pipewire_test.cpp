@@ -3,6 +3,7 @@
 // back from the sink's monitor on the default capture device.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,11 +28,12 @@ constexpr double kToneHz = 1000.0;
 constexpr double kPlaySeconds = 2.0;
 
 // Whole-process CPU bounds for varnel-cli play over kPlaySeconds. aplay streams the same tone through
-// the same PCM at about 0.02 s of CPU per second (0.09 s for 5 s, start-up included); the tool's
-// start-up (Qt, the device scan, which opens every PCM it lists) costs about 0.12 s. The bound leaves
-// that start-up 2.5 times its cost and the stream 5 times aplay's, for a loaded machine: 0.3 + 2 x 0.1.
-// A device thread spinning on the PCM's descriptor burns half a core, 1 s over the same 2 s.
-// A sanitizer's instrumentation multiplies the tool's own work about four times.
+// the same PCM at about 6 ms of CPU per second (0.05 s for 5 s, start-up included), varnel-cli at
+// about 8 ms (0.08 s for 5 s); the tool's start-up (Qt Core, the application's tables, the connection to
+// the server) costs about 0.04 s. The bound leaves that start-up 7 times its cost and the stream more
+// than 10 times its own, for a loaded machine: 0.3 + 2 x 0.1. A device thread spinning on the PCM's
+// descriptor burns half a core, 1 s over the same 2 s. A sanitizer's instrumentation multiplies the
+// tool's own work about four times.
 #ifdef VARNEL_SANITIZED
 constexpr double kSlowdown = 4.0;
 #else
@@ -39,6 +41,10 @@ constexpr double kSlowdown = 1.0;
 #endif
 constexpr double kStartupCpuBound = 0.3 * kSlowdown;
 constexpr double kStreamCpuPerSecondBound = 0.1 * kSlowdown;
+// First audio, from the moment play is launched to the tone's first frame at the sink: the tool's
+// start-up (about 0.03 s), the server's connection (0.02 s), then the PCM's buffer of 85 ms fills at once
+// and starts: about 0.05 s in all, where aplay takes 0.03 s on the same server.
+constexpr double kFirstAudioBound = 0.2 * kSlowdown;
 
 struct Outcome {
     int status = -1;
@@ -46,13 +52,14 @@ struct Outcome {
     double cpuSeconds = 0.0;
 };
 
-// The tool run with args and extra environment entries, waited for with its resource usage.
+// A program run with args and extra environment entries (the tool unless another one is named),
+// waited for with its resource usage.
 class Child {
   public:
     Child(const std::vector<std::string>& args, const std::vector<std::string>& env,
-          const std::string& outPath)
+          const std::string& outPath, const std::string& program = VARNEL_CLI)
         : m_outPath(outPath) {
-        std::vector<std::string> all = {VARNEL_CLI};
+        std::vector<std::string> all = {program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all)
@@ -70,8 +77,16 @@ class Child {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&m_pid, VARNEL_CLI, &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+        // A program without a path is looked for on the PATH.
+        if (posix_spawnp(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
+    }
+
+    bool Started() const { return m_pid > 0; }
+    // Asks the program to finish (SIGINT), as Ctrl+C would.
+    void Interrupt() const {
+        if (m_pid > 0) kill(m_pid, SIGINT);
     }
 
     Outcome Wait() {
@@ -108,6 +123,49 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
         samples.push_back(
             static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
     return samples;
+}
+
+constexpr int kLoud = 8000;  // the tone's peak is 16384
+
+// Where the tone is in a capture: its first and last loud frames (first > last when there is none).
+struct TonePlace {
+    size_t first = 1, last = 0;
+};
+TonePlace FindTone(const std::vector<int16_t>& samples) {
+    TonePlace tone;
+    const size_t frames = samples.size() / 2;
+    tone.first = frames;
+    for (size_t f = 0; f < frames; ++f)
+        if (std::abs(samples[2 * f]) > kLoud) {
+            tone.first = std::min(tone.first, f);
+            tone.last = f;
+        }
+    return tone;
+}
+
+// The places where a captured tone breaks, between 10 ms after its start and 10 ms before its end. A
+// sine obeys x[n] = 2 cos(w) x[n-1] - x[n-2]; a dropped or repeated stretch breaks that by far more than
+// rounding. Broken frames closer than 10 frames to each other are one break.
+struct ToneBreaks {
+    int count = 0;
+    double worst = 0.0;  // the largest departure from the recurrence
+};
+ToneBreaks FindBreaks(const std::vector<int16_t>& samples, const TonePlace& tone) {
+    ToneBreaks breaks;
+    const double c = 2.0 * std::cos(2.0 * M_PI * kToneHz / kRate);
+    size_t lastBroken = 0;
+    for (size_t f = tone.first + kRate / 100; f + kRate / 100 < tone.last; ++f) {
+        bool broken = false;
+        for (int ch = 0; ch < 2; ++ch) {
+            const double predicted = c * samples[2 * (f - 1) + ch] - samples[2 * (f - 2) + ch];
+            const double error = std::abs(samples[2 * f + ch] - predicted);
+            breaks.worst = std::max(breaks.worst, error);
+            broken = broken || error > 300.0;
+        }
+        if (broken && (breaks.count == 0 || f - lastBroken > 10)) ++breaks.count;
+        if (broken) lastBroken = f;
+    }
+    return breaks;
 }
 
 class PipeWireTest : public ::testing::Test {
@@ -150,6 +208,15 @@ TEST_F(PipeWireTest, AnUnreachableServerIsReportedNotReplaced) {
 struct ToneRun {
     Outcome play, captured;
     double launched = 0.0;
+    std::vector<int16_t> samples;  // the capture, interleaved stereo
+    TonePlace tone;
+
+    double Pace() const { return Figure(captured.out, "pace: "); }
+    // When the tone's first frame reached the sink, from frame 0's time in the capture.
+    double ToneAt() const {
+        return Figure(captured.out, "frame 0 at: ") + static_cast<double>(tone.first) / kRate;
+    }
+    double FirstAudio() const { return ToneAt() - launched; }
 };
 
 TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
@@ -166,14 +233,20 @@ TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
             Child({"play", Path("tone.wav"), "--device", "System default output"}, {}, Path("play.txt"))
                 .Wait();
         run.captured = record.Wait();
+        run.samples = ReadSamples(Path("captured.wav"));
+        run.tone = FindTone(run.samples);
         return run;
     };
     // The sink's clock is a timer of the daemon, which runs without real-time priority here: when other
-    // programs load the machine it can lose whole cycles, and the monitor's pace with them. One more
-    // try tells that apart from a capture that does not keep pace.
+    // programs load the machine it can lose whole cycles, and the monitor's pace with them; and a
+    // loaded machine can hold up any program's start. One more try tells that apart from a capture
+    // that does not keep pace or a start-up that is too slow.
     ToneRun run = playAndRecord();
-    if (std::abs(Figure(run.captured.out, "pace: ") - kRate) > kRate * 0.01) {
-        std::printf("the sink lost pace on a busy machine, once more:\n%s", run.captured.out.c_str());
+    if (std::abs(run.Pace() - kRate) > kRate * 0.01 || !(run.FirstAudio() < kFirstAudioBound)) {
+        std::printf(
+            "the sink lost pace or the start was held up on a busy machine (first audio %.3f s), "
+            "once more:\n%s",
+            run.FirstAudio(), run.captured.out.c_str());
         run = playAndRecord();
     }
     const Outcome& play = run.play;
@@ -185,47 +258,60 @@ TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
         << captured.out;
 
     // The capture keeps the sink's pace.
-    const double pace = Figure(captured.out, "pace: ");
-    EXPECT_NEAR(pace, kRate, kRate * 0.01) << captured.out;
+    EXPECT_NEAR(run.Pace(), kRate, kRate * 0.01) << captured.out;
 
-    // The tone: where it starts and ends in the capture, and no step anywhere between. A sine obeys
-    // x[n] = 2 cos(w) x[n-1] - x[n-2]; a dropped or repeated stretch breaks it by far more than rounding.
-    const std::vector<int16_t> samples = ReadSamples(Path("captured.wav"));
-    const size_t frames = samples.size() / 2;
-    ASSERT_GT(frames, static_cast<size_t>(kRate * 3));
-    constexpr int kLoud = 8000;  // the tone's peak is 16384
-    size_t first = frames, last = 0;
-    for (size_t f = 0; f < frames; ++f)
-        if (std::abs(samples[2 * f]) > kLoud) {
-            first = std::min(first, f);
-            last = f;
-        }
-    ASSERT_LT(first, last) << "no tone in the capture";
-    const double toneSeconds = static_cast<double>(last - first) / kRate;
-    EXPECT_NEAR(toneSeconds, kPlaySeconds, 0.15);
-    const double c = 2.0 * std::cos(2.0 * M_PI * kToneHz / kRate);
-    int steps = 0;
-    double worst = 0.0;
-    for (size_t f = first + kRate / 100; f + kRate / 100 < last; ++f) {
-        for (int ch = 0; ch < 2; ++ch) {
-            const double predicted = c * samples[2 * (f - 1) + ch] - samples[2 * (f - 2) + ch];
-            const double error = std::abs(samples[2 * f + ch] - predicted);
-            worst = std::max(worst, error);
-            steps += error > 300.0;
-        }
-    }
-    EXPECT_EQ(steps, 0) << "largest step " << worst;
+    // The tone: where it starts and ends in the capture, and no break anywhere between.
+    ASSERT_GT(run.samples.size() / 2, static_cast<size_t>(kRate * 3));
+    ASSERT_LT(run.tone.first, run.tone.last) << "no tone in the capture";
+    EXPECT_NEAR(static_cast<double>(run.tone.last - run.tone.first) / kRate, kPlaySeconds, 0.15);
+    const ToneBreaks breaks = FindBreaks(run.samples, run.tone);
+    EXPECT_EQ(breaks.count, 0) << "largest departure " << breaks.worst;
 
-    // First audio: the tone's first frame against the moment play started its output and was launched.
-    const double tone = Figure(captured.out, "frame 0 at: ") + static_cast<double>(first) / kRate;
+    // First audio: the tone's first frame against the moment play was launched and the moment it
+    // started its output.
     const double started = Figure(play.out, "started at: ");
-    const double launchedAt = run.launched;
     std::printf(
-        "first audio %.3f s after the output started, %.3f s after launch; play CPU %.3f s, record CPU %.3f "
+        "first audio %.3f s after launch, %.3f s after the output started; play CPU %.3f s, record CPU %.3f "
         "s\n",
-        tone - started, tone - launchedAt, play.cpuSeconds, captured.cpuSeconds);
-    EXPECT_LT(tone - started, 0.3);
+        run.FirstAudio(), run.ToneAt() - started, play.cpuSeconds, captured.cpuSeconds);
+    EXPECT_LT(run.FirstAudio(), kFirstAudioBound);
+    EXPECT_LT(run.ToneAt() - started, 0.3);
     EXPECT_LT(play.cpuSeconds, kStartupCpuBound + kPlaySeconds * kStreamCpuPerSecondBound);
+}
+
+// Another client of the server records the sink's monitor while the tool plays: it hears the tone
+// whole, as it does while aplay plays. A device thread that spins, or periods that force a tiny quantum
+// on the graph, cost the other clients of the graph their cycles: the first version of the ALSA output
+// broke such a capture about 300 times in 5 s, against 4 to 17 while aplay played.
+TEST_F(PipeWireTest, AnotherClientRecordingMeanwhileHearsTheToneWhole) {
+    const auto recordWhilePlaying = [this](ToneBreaks* breaks, TonePlace* tone) {
+        Child other({"--rate", "48000", "--channels", "2", "--format", "s16", Path("other.wav")}, {},
+                    Path("other.txt"), "pw-record");
+        if (!other.Started()) return false;
+        usleep(500'000);  // the other client runs before the tone starts
+        const Outcome play =
+            Child({"play", Path("tone.wav"), "--device", "System default output"}, {}, Path("play.txt"))
+                .Wait();
+        usleep(300'000);
+        other.Interrupt();
+        other.Wait();  // an interrupted pw-record ends with status 1; what it wrote is complete
+        EXPECT_EQ(play.status, 0) << play.out;
+        const std::vector<int16_t> samples = ReadSamples(Path("other.wav"));
+        *tone = FindTone(samples);
+        *breaks = FindBreaks(samples, *tone);
+        return true;
+    };
+    ToneBreaks breaks;
+    TonePlace tone;
+    if (!recordWhilePlaying(&breaks, &tone)) GTEST_SKIP() << "pw-record is not installed";
+    // The sink's clock can lose a cycle on a loaded machine (see above); once more tells that apart.
+    if (breaks.count > 0) {
+        std::printf("the other client's capture broke %d times, once more\n", breaks.count);
+        recordWhilePlaying(&breaks, &tone);
+    }
+    ASSERT_LT(tone.first, tone.last) << "the other client heard no tone";
+    EXPECT_NEAR(static_cast<double>(tone.last - tone.first) / kRate, kPlaySeconds, 0.15);
+    EXPECT_EQ(breaks.count, 0) << "largest departure " << breaks.worst;
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // varnel-cli: the program's measurement path for scripts and batches. Every figure comes from the
 // same code the program runs: the analysis tap, the FFT engine, the spectrum pane, the generator, the
 // WAV reader and writer, the audio service.
+//
+// It needs Qt Core only. analyze renders the spectrum pane, which needs Qt Gui; loading Qt Gui and its
+// libraries costs a start-up of its own that play and record would pay before their first period, so
+// analyze runs in a helper program (cli_analyze_main.cpp) that this one hands the command over to.
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QStringList>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <cstring>
 #include <string>
 
 #include "core/version_info.h"
@@ -28,18 +31,36 @@ constexpr char kUsage[] =
     "  record FILE.wav    an input device to a WAV file, through the program's capture\n"
     "Run varnel-cli COMMAND --help for a command's options; varnel-cli --version prints the version.\n";
 
+constexpr char kAnalyzeHelper[] = "varnel-cli-analyze";
+
+// The folder of this program's file.
+std::string ProgramDir() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    path[n] = '\0';
+    const char* slash = std::strrchr(path, '/');
+    return slash == nullptr ? "." : std::string(path, static_cast<size_t>(slash - path));
+}
+
+// Replaces this process with the analyze helper, given the same arguments: beside this program in a
+// build folder, in the library-executables folder once installed. Returns only when neither runs.
+int RunAnalyzeHelper(char** argv) {
+    const std::string dir = ProgramDir();
+    const std::string built = dir + "/" + kAnalyzeHelper;
+    const std::string installed = dir + "/" VARNEL_ANALYZE_FROM_BIN "/" + kAnalyzeHelper;
+    execv(built.c_str(), argv);
+    execv(installed.c_str(), argv);
+    return Fail(kExitRefused,
+                QString("analyze needs %1, which cannot be run: %2")
+                    .arg(QString::fromStdString(installed), QString::fromLocal8Bit(strerror(errno))));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The spectrum pane renders text into images: a GUI application on the offscreen platform, so no
-    // display is needed.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {  // a session without one (a script, a service)
-        const std::string runtime = "/tmp/varnel-runtime-" + std::to_string(getuid());
-        mkdir(runtime.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
-    QGuiApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "analyze") == 0) return RunAnalyzeHelper(argv);
+    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("varnel-cli");
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "-h") {
@@ -51,7 +72,6 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     const QString command = arguments[0];
-    if (command == "analyze") return RunAnalyze(arguments);
     if (command == "generate") return RunGenerate(arguments);
     if (command == "devices") return RunDevices(arguments);
     if (command == "play") return RunPlay(arguments);

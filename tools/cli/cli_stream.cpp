@@ -3,22 +3,24 @@
 // with its recorder), so scripts measure a real device the way the program uses it.
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <thread>
 
 #include "audio/device_errors.h"
 #include "core/app.h"
-#include "platform/audio_devices.h"
 #include "tools/cli/cli_common.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// How often the main thread looks at the recording's length: the pace it reports is off by at most
-// this over the recording, and 100 looks a second cost nothing next to the stream.
-constexpr auto kLookInterval = std::chrono::milliseconds(10);
+// How often the main thread looks at the recording's length. Each look is a point of the pace's
+// fit and a bound on frame 0's time, and a wake-up of its own: 20 a second give dozens of points
+// in a second or two and cost little next to the stream.
+constexpr auto kLookInterval = std::chrono::milliseconds(50);
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -28,19 +30,6 @@ double UnixNow() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The entry of a list that text names: its index, its name in any letter case, or the ALSA name of the
-// PCM it opens. -1 when none does.
-int FindEntry(const QString& text, const AudioDeviceCaps* caps, int count, AudioDirection direction) {
-    int index = 0;
-    if (ToInt(text, &index)) return index >= 0 && index < count ? index : -1;
-    for (int i = 0; i < count; ++i)
-        if (text.compare(QString::fromUtf8(caps[i].m_name), Qt::CaseInsensitive) == 0) return i;
-    AudioDeviceEntry entry;
-    for (int i = 0; i < count && FindAudioDevice(direction, static_cast<uint32_t>(i), &entry); ++i)
-        if (!entry.m_virtual && text.toStdString() == entry.m_pcmName) return i;
-    return -1;
 }
 
 // A least-squares line through (seconds, frames) points.
@@ -101,9 +90,9 @@ int RunPlay(const QStringList& arguments) {
     if (!ParseCommand(parser, arguments, &status)) return status;
     if (parser.positionalArguments().size() != 1) return Fail(kExitUsage, "play takes one WAV file");
 
+    // Only the device asked for is opened: the list is looked at as far as that entry, not probed whole.
     CWave& wave = theApp.m_wave;
-    const int outputs = wave.EnumOutputDevices();
-    const int device = FindEntry(parser.value("device"), wave.m_outCaps, outputs, AudioDirection::kOutput);
+    const int device = wave.FindOutputDevice(parser.value("device").toStdString());
     if (device < 0) return Fail(kExitUsage, QString("no output device '%1'").arg(parser.value("device")));
     const QString path = parser.positionalArguments()[0];
     if (wave.OpenWavFile(path.toLocal8Bit().constData()) != 1)
@@ -132,6 +121,7 @@ int RunPlay(const QStringList& arguments) {
     wave.m_playing = 0;
     wave.CloseOutput();
     wave.m_streaming = 0;
+    wave.m_closeSettleMs = 0;  // the output thread, the file's only reader, has ended
     wave.CloseWavFile();
     std::printf("played %s on '%s': %d Hz, %d bits, %.3f s\n", path.toLocal8Bit().constData(),
                 wave.m_outCaps[device].m_name, wave.m_fileRate, wave.m_fileBits, played);
@@ -167,8 +157,7 @@ int RunRecord(const QStringList& arguments) {
         return Fail(kExitUsage, "--seconds: a WAV file cannot hold that much at this rate and width");
 
     CWave& wave = theApp.m_wave;
-    const int inputs = wave.EnumInputDevices();
-    const int device = FindEntry(parser.value("device"), wave.m_inCaps, inputs, AudioDirection::kInput);
+    const int device = wave.FindInputDevice(parser.value("device").toStdString());
     if (device < 0) return Fail(kExitUsage, QString("no input device '%1'").arg(parser.value("device")));
     const AudioResult opened = wave.OpenInput(bits, device, rate, 2);
     if (opened != kAudioOk) return Fail(kExitRefused, DeviceMessage(InputOpenErrorText(opened), opened));
@@ -193,16 +182,19 @@ int RunRecord(const QStringList& arguments) {
     // against seconds): a look that comes late by a few milliseconds, on a busy machine, moves one
     // point of many, not an end of the span. The last growth, cut short by the recording's length,
     // is left out.
+    //
+    // Frame 0's time: frames are never seen before they were captured, so every look gives a moment
+    // at or after it (the look's time less the frames' duration); the earliest of them is the closest.
     const Clock::time_point start = Clock::now();
     const double limit = seconds + 5.0;
     uint32_t lastBytes = 0;
     PaceFit fit;
-    double frame0Unix = 0.0;
+    double frame0Unix = HUGE_VAL;
     while (lastBytes < wave.m_recMaxBytes && SecondsSince(start) < limit) {
         std::this_thread::sleep_for(kLookInterval);
         const uint32_t bytes = wave.m_recBytes;
         if (bytes == lastBytes) continue;
-        if (lastBytes == 0) frame0Unix = UnixNow() - static_cast<double>(bytes / frameBytes) / rate;
+        frame0Unix = std::min(frame0Unix, UnixNow() - static_cast<double>(bytes / frameBytes) / rate);
         lastBytes = bytes;
         if (bytes < wave.m_recMaxBytes) fit.Add(SecondsSince(start), static_cast<double>(bytes / frameBytes));
     }
@@ -215,7 +207,7 @@ int RunRecord(const QStringList& arguments) {
     std::printf("recorded %s from '%s': %d Hz, %d bits, %u frames (%.3f s)\n", path.toLocal8Bit().constData(),
                 wave.m_inCaps[device].m_name, rate, bits, recorded, static_cast<double>(recorded) / rate);
     std::printf("pace: %.1f frames/s over %.3f s\n", fit.Slope(), fit.Span());
-    std::printf("frame 0 at: %.6f\n", frame0Unix);
+    std::printf("frame 0 at: %.6f\n", lastBytes > 0 ? frame0Unix : 0.0);
     std::printf("overruns (blocks dropped by the device): %u\n", overruns);
     if (recorded < frames) return Fail(kExitRefused, "the device delivered fewer frames than asked for");
     return kExitOk;
