@@ -71,23 +71,27 @@ void DrawColumnStep(QImage& image, int x, int from, int to, QRgb pixel) {
     }
 }
 
-void CopyImage(QImage& image, int x, int y, const QImage& source) {
-    const int left = std::max(x, 0), top = std::max(y, 0);
-    const int right = std::min(x + source.width(), image.width());
-    const int bottom = std::min(y + source.height(), image.height());
-    if (left >= right || top >= bottom) return;
-    const size_t bytes = static_cast<size_t>(right - left) * 4;
-    for (int row = top; row < bottom; ++row)
-        std::memcpy(image.scanLine(row) + left * 4, source.constScanLine(row - y) + (left - x) * 4, bytes);
-}
+namespace {
 
-void CopyArea(QImage& image, const QImage& source, const QRect& area) {
-    const QRect clipped = area & image.rect() & source.rect();
+// Pixels of area (image coordinates) from source, whose pixel (0, 0) lies at offset on image; clipped
+// to both. Both images are RGB32.
+void CopyBlock(QImage& image, const QImage& source, QPoint offset, const QRect& area) {
+    const QRect clipped = area & image.rect() & source.rect().translated(offset);
     if (clipped.isEmpty()) return;
     const qsizetype to = image.bytesPerLine(), from = source.bytesPerLine();
     uchar* const target = image.bits() + clipped.left() * 4;
-    const uchar* const origin = source.constBits() + clipped.left() * 4;
+    const uchar* const origin = source.constBits() + (clipped.left() - offset.x()) * 4;
     const size_t bytes = static_cast<size_t>(clipped.width()) * 4;
     for (int row = clipped.top(); row <= clipped.bottom(); ++row)
-        std::memcpy(target + row * to, origin + row * from, bytes);
+        std::memcpy(target + row * to, origin + (row - offset.y()) * from, bytes);
+}
+
+}  // namespace
+
+void CopyImage(QImage& image, int x, int y, const QImage& source) {
+    CopyBlock(image, source, QPoint(x, y), source.rect().translated(x, y));
+}
+
+void CopyArea(QImage& image, const QImage& source, const QRect& area) {
+    CopyBlock(image, source, QPoint(0, 0), area);
 }
