@@ -9,9 +9,12 @@
 
 namespace {
 
-constexpr int64_t kWriterWakeNs = 100000000;  // the writer looks at the ring at least every 100 ms
-// Between its looks the writer is woken only when the ring fills beyond this (an eighth of it, 0.45 s
-// of the largest format): a wake-up for every block costs more than the write it leads to.
+// The writer is woken when a whole second of audio is there to write and patch, so a crash loses no
+// more than the last second, or when the ring fills beyond an eighth (0.45 s of the largest format), so
+// a slow disk has the rest of the ring to catch up in. Writing in between would add wake-ups, each
+// dearer than the write it leads to, without saving more of the recording: until the next patch the
+// sizes do not cover it. The writer also looks once a second on its own.
+constexpr int64_t kWriterWakeNs = 1000000000;
 constexpr size_t kWriterWakeBytes = kRecRingBytes / 8;
 
 }  // namespace
@@ -26,14 +29,18 @@ void CWave::AppendRecording(const uint8_t* data, uint32_t bytes) {
     const uint32_t recorded = m_recBytes;
     const uint32_t room = m_recMaxBytes > recorded ? m_recMaxBytes - recorded : 0;
     if (bytes > room) bytes = room - room % m_recBlockAlign;  // the last whole frames that fit
+    bool patchDue = false;
     if (bytes > 0) {
-        if (m_recRing.Push(data, bytes))
+        if (m_recRing.Push(data, bytes)) {
             m_recBytes = recorded + bytes;
-        else
+            const uint64_t wakeAt = m_recWakeAt.load(std::memory_order_relaxed);
+            patchDue = recorded < wakeAt && recorded + bytes >= wakeAt;
+        } else {
             m_recDropped.Atomic().fetch_add(bytes, std::memory_order_relaxed);
+        }
     }
     m_recGate.Leave();
-    if (m_recRing.Waiting() >= kWriterWakeBytes) m_recWake.Signal();
+    if (patchDue || m_recRing.Waiting() >= kWriterWakeBytes) m_recWake.Signal();
 }
 
 void CWave::RecorderThreadProc() {
@@ -67,6 +74,7 @@ void CWave::WriteWaitingRecording() {
         if (m_recWritten >= m_recNextPatch) {
             PatchRecordingSizes();
             m_recNextPatch = uint64_t{m_recWritten} + m_recBytesPerSecond;
+            m_recWakeAt.store(m_recNextPatch, std::memory_order_relaxed);
         }
     }
 }

@@ -51,6 +51,7 @@ int CWave::CreateWavFile(int channels, int bits, const char* path, int rate) {
     m_recBlockAlign = blockAlign > 0 ? blockAlign : 1;
     m_recBytesPerSecond = bytesPerSecond > 0 ? bytesPerSecond : 1;
     m_recNextPatch = m_recBytesPerSecond;
+    m_recWakeAt.store(m_recNextPatch, std::memory_order_relaxed);
 
     uint8_t format[16];
     PutLe16(format, 1);  // PCM

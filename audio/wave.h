@@ -35,8 +35,12 @@ inline constexpr uint32_t kMaxRecordingBytes = 0xFFFFFFFFu - 36u;
 inline constexpr size_t kRecRingBytes = size_t{1} << 22;
 // The output thread is woken to refill blocks once this many have come back, not for each one: a
 // wake-up costs far more than refilling a block, and 24 blocks (32 ms at 48 kHz, about one tick of the
-// display) leave more than 230 of the 256 queued. It also wakes every 50 ms on its own.
+// display) leave more than 230 of the 256 queued. It also wakes every 50 ms on its own, or every
+// batch's length when that is longer.
 inline constexpr int kRefillBatch = 24;
+// A player with no display to keep fresh (the command-line tool) refills half the queue at a time:
+// 171 ms at 48 kHz per wake-up, with as much still queued.
+inline constexpr int kLargeRefillBatch = kQueueBlocks / 2;
 
 class CWave {
   public:
@@ -86,6 +90,7 @@ class CWave {
     void StopOutputThread();
     // The output thread's body: primes the queue, then refills every block the device hands back.
     void OutputThreadProc();
+    int64_t WaitBetweenRefills() const;
     // The output device's callback, on the device thread.
     static void WaveOutProc(AudioOut* device, AudioMessage message, uintptr_t instance, WaveHeader* header);
     // Fill block i from the WAV file, the loop-back ring or the generator and queue it; 1 when queued.
@@ -200,13 +205,19 @@ class CWave {
     std::atomic<AudioOut*> m_hWaveOut{nullptr};  // open output device, null when closed
     std::atomic<AudioIn*> m_hWaveIn{nullptr};    // open input device, null when closed
     std::thread m_hInThread, m_hOutThread;
-    AudioWake m_hOutEvent;                 // wakes the output thread (kRefillBatch returned blocks, a stop)
+    AudioWake m_hOutEvent;                 // wakes the output thread (m_refillBatch returned blocks, a stop)
     AudioWake m_hInEvent;                  // wakes the input thread to stop
     Relaxed<uint32_t> m_lastWriteTime{0};  // clock reading of the last block queued or idle pass
     Relaxed<int32_t> m_curOutBuffer{0};    // the block the output thread refills next
     // Blocks the device has handed back since the output thread last woke (the device thread adds, the
     // output thread clears).
     std::atomic<int32_t> m_outReturned{0};
+    // Returned blocks that wake the output thread: kRefillBatch, or up to kLargeRefillBatch where no
+    // display follows the file (set before the output thread starts).
+    Relaxed<int32_t> m_refillBatch{kRefillBatch};
+    // The analysis tap takes the blocks that pass; off where nothing reads the analysis (set before the
+    // streams start).
+    Relaxed<int32_t> m_tapOn{1};
 
     std::atomic<int32_t> m_loopCount{0};  // bytes waiting in m_loopRing (producer adds, consumer subtracts)
     Relaxed<uint16_t> m_loopWrite{0}, m_loopRead{0};  // ring indexes of the producer and of the consumer
@@ -298,4 +309,7 @@ class CWave {
     uint32_t m_recBlockAlign = 1;
     uint32_t m_recBytesPerSecond = 0;
     uint64_t m_recNextPatch = 0;  // m_recWritten at which the sizes are patched next
+    // The recorded total (m_recBytes) at which the appends wake the writer for its next patch; the
+    // writer moves it on after each patch.
+    std::atomic<uint64_t> m_recWakeAt{0};
 };

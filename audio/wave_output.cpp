@@ -1,5 +1,5 @@
 // The output side: a thread keeps 256 blocks of 64 frames queued in the output device and refills
-// every block the device hands back (woken once for kRefillBatch of them), from the WAV file, the
+// every block the device hands back (woken once for m_refillBatch of them), from the WAV file, the
 // loop-back ring or the generator. A watchdog closes and reopens the device when the queue stops
 // moving for more than 200 ms: a device that stalls, or one that refuses blocks because it is gone
 // (unplugged). A device that cannot be opened again is tried again every 200 ms until it comes back or
@@ -98,7 +98,7 @@ void CWave::WaveOutProc(AudioOut*, AudioMessage message, uintptr_t instance, Wav
             wave->m_waveOutIsOpen = 0;
             break;
         case AudioMessage::kDone:
-            if (wave->m_outReturned.fetch_add(1, std::memory_order_relaxed) + 1 == kRefillBatch)
+            if (wave->m_outReturned.fetch_add(1, std::memory_order_relaxed) + 1 == wave->m_refillBatch)
                 wave->m_hOutEvent.Signal();
             break;
         default:
@@ -114,9 +114,10 @@ void CWave::OutputThreadProc() {
         m_outThreadRunning = 0;
         return;
     }
+    const int64_t waitNs = WaitBetweenRefills();
     for (;;) {
         pollfd wake{m_hOutEvent.Fd(), POLLIN, 0};
-        WaitForEvents(&wake, 1, SteadyNowNs() + int64_t{kWakeMs} * 1000000);
+        WaitForEvents(&wake, 1, SteadyNowNs() + waitNs);
         m_hOutEvent.Drain();
         m_outReturned.store(0, std::memory_order_relaxed);  // the passes below refill all of them
         if (m_outStopRequest) break;
@@ -124,6 +125,14 @@ void CWave::OutputThreadProc() {
         if (!m_outThreadRunning) return;  // a reopened device refused the queue
     }
     m_outThreadRunning = 0;
+}
+
+// The longest sleep between two passes: kWakeMs, so that a new source or a stalled device is seen
+// soon, or a batch's length where the batch is longer (the device wakes the thread before that).
+int64_t CWave::WaitBetweenRefills() const {
+    const int64_t rate = std::max<int32_t>(m_openOutRate, 1);
+    const int64_t batchNs = int64_t{m_refillBatch} * kBlockFrames * 1000000000 / rate;
+    return std::max<int64_t>(int64_t{kWakeMs} * 1000000, batchNs);
 }
 
 // One wake-up's work: refill every free block, at most the whole queue.

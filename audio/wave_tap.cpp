@@ -59,6 +59,7 @@ void CWave::FeedAnalysis(const uint8_t* data, int32_t length) {
 }
 
 bool CWave::BeginHistoryBlock() {
+    if (!m_tapOn) return false;
     if (m_tapBlock.owns_lock()) return true;  // a block already in progress goes on
     m_tapBlock = std::unique_lock<std::mutex>(AnalysisLock(), std::try_to_lock);
     if (!m_tapBlock.owns_lock()) return false;

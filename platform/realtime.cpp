@@ -60,10 +60,10 @@ bool FlushToZeroEnabled() {
 }
 #endif
 
-void SetUpAudioThread(const char* name) {
+void SetUpAudioThread(const char* name, bool realtime) {
     char shortName[16] = {};
     std::strncpy(shortName, name, sizeof shortName - 1);
     pthread_setname_np(pthread_self(), shortName);
-    RequestRealtimePriority();
+    if (realtime) RequestRealtimePriority();
     EnableFlushToZero();
 }

@@ -18,9 +18,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 // How often the main thread looks at the recording's length. Each look is a point of the pace's
-// fit and a bound on frame 0's time, and a wake-up of its own: 20 a second give dozens of points
-// in a second or two and cost little next to the stream.
-constexpr auto kLookInterval = std::chrono::milliseconds(50);
+// fit and a bound on frame 0's time, and a wake-up of its own: 10 a second give dozens of points in
+// a few seconds, and against a device period of 1024 frames at 48 kHz their phases fall 1.3 ms apart,
+// which bounds frame 0's time as closely.
+constexpr auto kLookInterval = std::chrono::milliseconds(100);
+
+// Nothing here reads the analysis, and no display follows the file: the tap is off, and the output
+// thread refills half its queue at a time.
+void StreamWithoutDisplay(CWave& wave) {
+    wave.m_tapOn = 0;
+    wave.m_refillBatch = kLargeRefillBatch;
+}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -92,6 +100,7 @@ int RunPlay(const QStringList& arguments) {
 
     // Only the device asked for is opened: the list is looked at as far as that entry, not probed whole.
     CWave& wave = theApp.m_wave;
+    StreamWithoutDisplay(wave);
     const int device = wave.FindOutputDevice(parser.value("device").toStdString());
     if (device < 0) return Fail(kExitUsage, QString("no output device '%1'").arg(parser.value("device")));
     const QString path = parser.positionalArguments()[0];
@@ -157,6 +166,7 @@ int RunRecord(const QStringList& arguments) {
         return Fail(kExitUsage, "--seconds: a WAV file cannot hold that much at this rate and width");
 
     CWave& wave = theApp.m_wave;
+    StreamWithoutDisplay(wave);
     const int device = wave.FindInputDevice(parser.value("device").toStdString());
     if (device < 0) return Fail(kExitUsage, QString("no input device '%1'").arg(parser.value("device")));
     const AudioResult opened = wave.OpenInput(bits, device, rate, 2);
