@@ -31,7 +31,7 @@ struct GenRig {
     }
 
     // The table tone t currently plays.
-    const Relaxed<float>* Table(int t) const { return gen->m_waveTables[t + kGenTones * gen->m_tableSel[t]]; }
+    const float* Table(int t) const { return gen->m_waveTables[t + kGenTones * gen->m_tableSel[t]]; }
 
     std::unique_ptr<GeneratorSettings> settings = std::make_unique<GeneratorSettings>();
     std::unique_ptr<CWavGen> gen;
