@@ -63,6 +63,21 @@ double CosineAmplitude(const float* table, int h) {
     return 2.0 * sum / kN;
 }
 
+// A new engine's wave tables and harmonic amplitudes hold zeros until they are built: a tone played
+// before its table is built is silent.
+TEST(WaveTable, NewEngineHoldsSilence) {
+    GeneratorSettings settings;
+    const DirtyMemoryPtr<CWavGen> gen = MakeOnDirtyMemory<CWavGen>(settings);
+    for (int t = 0; t < CWavGen::kTables; ++t) {
+        for (int k = 0; k < CWavGen::kTableSize; ++k)
+            ASSERT_EQ(gen->m_waveTables[t][k], 0.0f) << "table " << t << ", entry " << k;
+    }
+    for (int w = 0; w < kGenWaveforms; ++w) {
+        for (int h = 0; h < CWavGen::kHarmonics; ++h)
+            ASSERT_EQ(gen->m_harmonics[w][h], 0.0f) << "waveform " << w << ", harmonic " << h + 1;
+    }
+}
+
 TEST(WaveTable, HoldsExactlyTheHarmonicsBelowNyquist) {
     struct Case {
         int32_t waveform;
