@@ -22,6 +22,7 @@
 #include "platform/audio_wake.h"
 #include "platform/file_map.h"
 #include "platform/relaxed.h"
+#include "platform/zeroed_block.h"
 
 inline constexpr int kBlockFrames = 64;        // every audio buffer of the engine holds 64 frames
 inline constexpr int kQueueBlocks = 256;       // buffers queued each way
@@ -155,8 +156,16 @@ class CWave {
     // GUI thread. Zeroes every decimator bank.
     void ResetDecimators();
 
+    // The arrays a new engine holds cleared live in zeroed pages, so that constructing it writes none of
+    // their 260 KB; the members are references to them (platform/zeroed_block.h).
+    struct Cleared {
+        DecimatorBank decimBank[3];
+        uint8_t outBuffers[kQueueBlocks][kMaxBlockBytes];
+        uint8_t loopRing[kLoopRingBytes];
+    };
+    ZeroedBlock<Cleared> m_cleared;  // before the references into it
     // Decimator banks: 0 the linear layout's factor D, 1 the divide-by-4 ring, 2 the divide-by-16 ring.
-    DecimatorBank m_decimBank[3];
+    DecimatorBank (&m_decimBank)[3] = m_cleared->decimBank;
     // The tap's work values for the block in progress.
     uint16_t m_tapPosFull = 0, m_tapPosDiv4 = 0, m_tapPosDiv16 = 0;
     bool m_tapLogLayout = false;
@@ -167,8 +176,8 @@ class CWave {
     const uint8_t* m_pFileView = nullptr;  // base of the mapped file, null when none
     const uint8_t* m_pData = nullptr;      // first byte of the data payload, null when no file is open
     char m_wavFileName[260] = {};          // path of the open file, empty when none
-    uint8_t m_outBuffers[kQueueBlocks][kMaxBlockBytes] = {};  // sample memory of the output queue
-    uint8_t m_loopRing[kLoopRingBytes] = {};                  // loop-back ring, input to output
+    uint8_t (&m_outBuffers)[kQueueBlocks][kMaxBlockBytes] = m_cleared->outBuffers;  // output queue memory
+    uint8_t (&m_loopRing)[kLoopRingBytes] = m_cleared->loopRing;  // loop-back ring, input to output
     AudioDeviceCaps m_outCaps[16];  // the output list: devices, then the mapper entry
     AudioDeviceCaps m_inCaps[16];   // the input list
 

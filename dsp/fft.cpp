@@ -1,5 +1,6 @@
 #include "dsp/fft.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -36,11 +37,7 @@ int SpectrumReference(int n) {
     }
 }
 
-Cfft::Cfft() {
-    std::memset(m_window, 0, sizeof m_window);
-    std::memset(m_windowRev, 0, sizeof m_windowRev);
-    SetupUnlocked(kMaxFftLength);
-}
+Cfft::Cfft() : m_log2Size(std::countr_zero(unsigned{kMaxFftLength})) {}
 
 std::unique_lock<std::mutex> Cfft::LockHistory() {
     return m_historyGuard ? std::unique_lock<std::mutex>(*m_historyGuard) : std::unique_lock<std::mutex>();
@@ -54,11 +51,16 @@ void Cfft::Setup(int n) {
 void Cfft::SetupUnlocked(int n) {
     if (!IsSupportedLength(n)) return;
     m_log2Size = static_cast<int32_t>(std::floor(std::log(n) / std::log(2.0) + 0.5));
-    BuildBitReversal(n);
-    BuildCosTable(n);
     UpdateWindowOrder();
     ClearHistoryUnlocked();
     if (m_resetDecimators) m_resetDecimators();
+}
+
+void Cfft::EnsureTables() {
+    if (m_tablesLog2Size == m_log2Size) return;
+    BuildBitReversal(Length());
+    BuildCosTable(Length());
+    m_tablesLog2Size = m_log2Size;
 }
 
 // Entry k is entry k-1 after a bit-reversed increment: flip the top bit, and while the flipped bit
@@ -139,6 +141,7 @@ void Cfft::ClearHistoryUnlocked() {
 // starting on the one that makes the last pass land in m_work0.
 void Cfft::Transform(const double* in, int n) {
     if (n != Length()) return;  // the tables are for another length
+    EnsureTables();
     constexpr int kChunk = 1024;
     const int chunk = n < kChunk ? n : kChunk;
     double* const buffers[2] = {m_work0, m_work1};
@@ -183,6 +186,7 @@ int Cfft::CombineStep(const double* in, int n, int d, bool twoPasses, double* ou
 }
 
 void Cfft::UpdateWindowOrder() {
+    EnsureTables();
     const int n = Length();
     for (int k = 0; k < n; ++k)
         m_windowRev[k] = m_window[m_bitRev[k]];

@@ -7,6 +7,9 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/relaxed.h"
+#include "platform/zeroed_block.h"
+
 inline constexpr int kMaxFftLength = 16384;
 inline constexpr int kRingSize = 65536;
 
@@ -14,6 +17,9 @@ enum WindowType : int32_t { kWindowGauss = 0, kWindowBlackman = 1 };
 
 class Cfft {
   public:
+    // Set up for 16384 points, with a zero window (a transform gives zeros until a window is computed)
+    // and a cleared history. Writes none of the arrays: they start as zeros (m_cleared) and the tables
+    // are built at their first use.
     Cfft();
     virtual ~Cfft() = default;
     Cfft(const Cfft&) = delete;
@@ -43,32 +49,58 @@ class Cfft {
     int Length() const { return 1 << m_log2Size; }
 
     int32_t m_log2Size = 0;
+    // The bit reversal and the cosines for the length set up, built when first needed (the set-up, a
+    // window for that length, a transform): a program that never transforms never computes them.
     alignas(64) int32_t m_bitRev[kMaxFftLength];
     alignas(64) double m_cosTable[kMaxFftLength / 2];
-    alignas(64) double m_window[kMaxFftLength];
-    alignas(64) double m_work0[kMaxFftLength];
-    alignas(64) double m_work1[kMaxFftLength];
-    alignas(64) double m_fftInFull[kMaxFftLength];
-    alignas(64) double m_fftInDiv4[kMaxFftLength];
-    alignas(64) double m_fftInDiv16[kMaxFftLength];
-    alignas(64) double m_logPower[kMaxFftLength / 2];
-    alignas(64) double m_specFull[kMaxFftLength / 2];
-    alignas(64) double m_specDiv4[kMaxFftLength / 2];
-    alignas(64) double m_specDiv16[kMaxFftLength / 2];
+
+  private:
+    // Everything below that a new engine holds cleared. It lives in zeroed pages, not in the object, so
+    // that constructing the engine writes none of its 2.6 MB; the members are references to its
+    // arrays, so every use and every sizeof sees the arrays themselves.
+    struct Cleared {
+        alignas(64) double window[kMaxFftLength];
+        alignas(64) double work0[kMaxFftLength];
+        alignas(64) double work1[kMaxFftLength];
+        alignas(64) double fftInFull[kMaxFftLength];
+        alignas(64) double fftInDiv4[kMaxFftLength];
+        alignas(64) double fftInDiv16[kMaxFftLength];
+        alignas(64) double logPower[kMaxFftLength / 2];
+        alignas(64) double specFull[kMaxFftLength / 2];
+        alignas(64) double specDiv4[kMaxFftLength / 2];
+        alignas(64) double specDiv16[kMaxFftLength / 2];
+        alignas(64) double ringFull[kRingSize];
+        alignas(64) double ringDiv4[kRingSize];
+        alignas(64) double ringDiv16[kRingSize];
+        alignas(64) double windowRev[kMaxFftLength];
+    };
+    ZeroedBlock<Cleared> m_cleared;  // before the references into it
+
+  public:
+    double (&m_window)[kMaxFftLength] = m_cleared->window;
+    double (&m_work0)[kMaxFftLength] = m_cleared->work0;
+    double (&m_work1)[kMaxFftLength] = m_cleared->work1;
+    double (&m_fftInFull)[kMaxFftLength] = m_cleared->fftInFull;
+    double (&m_fftInDiv4)[kMaxFftLength] = m_cleared->fftInDiv4;
+    double (&m_fftInDiv16)[kMaxFftLength] = m_cleared->fftInDiv16;
+    double (&m_logPower)[kMaxFftLength / 2] = m_cleared->logPower;
+    double (&m_specFull)[kMaxFftLength / 2] = m_cleared->specFull;
+    double (&m_specDiv4)[kMaxFftLength / 2] = m_cleared->specDiv4;
+    double (&m_specDiv16)[kMaxFftLength / 2] = m_cleared->specDiv16;
 
     // Sample-history rings, 16-bit full-scale units. A position is the next slot to write (0..65535);
     // the writer stores the samples first and publishes the position afterwards (release), the tick
     // loads it once (acquire) and copies the samples before it.
-    alignas(64) double m_ringFull[kRingSize];
-    alignas(64) double m_ringDiv4[kRingSize];
-    alignas(64) double m_ringDiv16[kRingSize];
+    double (&m_ringFull)[kRingSize] = m_cleared->ringFull;
+    double (&m_ringDiv4)[kRingSize] = m_cleared->ringDiv4;
+    double (&m_ringDiv16)[kRingSize] = m_cleared->ringDiv16;
     std::atomic<int32_t> m_ringPosFull{0};
     std::atomic<int32_t> m_ringPosDiv4{0};
     std::atomic<int32_t> m_ringPosDiv16{0};
 
     // m_window in bit-reversed order (entry k is m_window[m_bitRev[k]]), kept in step with both, so
-    // that the first pass gathers only the input.
-    alignas(64) double m_windowRev[kMaxFftLength];
+    // that the first pass gathers only the input. Both start as zeros, in step with any order.
+    double (&m_windowRev)[kMaxFftLength] = m_cleared->windowRev;
 
     // Set-up also resets the tap's decimators, which belong to the audio engine; the owner of both
     // objects connects them here.
@@ -78,20 +110,25 @@ class Cfft {
     std::unique_lock<std::mutex> LockHistory();
     void SetupUnlocked(int n);
     void ClearHistoryUnlocked();
+    // Builds the tables for the length set up unless they hold it already. Where the engine is shared,
+    // every caller holds the history guard (the set-up, a window, the tick's transform).
+    void EnsureTables();
     void BuildBitReversal(int n);
     void UpdateWindowOrder();
     int CombineStep(const double* in, int n, int d, bool twoPasses, double* out) const;
     void BuildCosTable(int n);
+
+    int32_t m_tablesLog2Size = 0;  // the length the tables hold, log2; 0 before the first build
 };
 
 // A ring slot is written by the tap while the tick may still hold an older lap's reading of the same
 // slot: each slot is stored and loaded as a relaxed atomic (a plain move on x86), so the two never form
 // a data race. The positions order the samples themselves.
 inline void StoreRingSample(double* ring, int slot, double s) {
-    std::atomic_ref<double>(ring[slot]).store(s, std::memory_order_relaxed);
+    StoreRelaxed(ring[slot], s);
 }
 inline double LoadRingSample(const double* ring, int slot) {
-    return std::atomic_ref<double>(const_cast<double&>(ring[slot])).load(std::memory_order_relaxed);
+    return LoadRelaxed(ring[slot]);
 }
 
 // log2 of the bin power of a full-scale 16-bit sine at FFT length n, rounded: the display reference.

@@ -32,8 +32,18 @@ void AddHarmonic(float* table, const double* sine, int h, double a) {
 }  // namespace
 
 CWavGen::CWavGen(GeneratorSettings& settings) : m_settings(settings) {
-    // sin(2 pi j / N) for the first half, its negation for the second: entry N - j is exactly entry j
-    // negated, and entries 0 and N/2 are exactly 0. Every table built from it has the same symmetry.
+    for (int t = 0; t < kGenTones; ++t) {
+        m_lastFreq[t] = 0.0;
+        m_lastWave[t] = kInvalid;
+        m_lastRate[t] = 0.0;
+        m_lastFilter[t] = kInvalid;
+    }
+}
+
+// sin(2 pi j / N) for the first half, its negation for the second: entry N - j is exactly entry j
+// negated, and entries 0 and N/2 are exactly 0. Every table built from it has the same symmetry.
+void CWavGen::EnsureSineTable() {
+    if (m_sineReady) return;
     constexpr int n = kTableLen;
     m_sine[0] = 0.0;
     m_sine[n / 2] = 0.0;
@@ -41,12 +51,7 @@ CWavGen::CWavGen(GeneratorSettings& settings) : m_settings(settings) {
         m_sine[j] = std::sin(2.0 * std::numbers::pi * j / n);
         m_sine[n - j] = -m_sine[j];
     }
-    for (int t = 0; t < kGenTones; ++t) {
-        m_lastFreq[t] = 0.0;
-        m_lastWave[t] = kInvalid;
-        m_lastRate[t] = 0.0;
-        m_lastFilter[t] = kInvalid;
-    }
+    m_sineReady = true;
 }
 
 void CWavGen::Prepare(double outputRate) {
@@ -90,9 +95,9 @@ void CWavGen::RefreshTone(int tone) {
     // Build the table the oscillator is not reading, then switch to it.
     const int32_t next = 1 - m_tableSel[tone].load(std::memory_order_relaxed);
     BuildToneTable(f, w, rate, filter != 0);
-    Relaxed<float>* table = m_waveTables[tone + kGenTones * next];
+    float* table = m_waveTables[tone + kGenTones * next];
     for (int k = 0; k < kTableSize; ++k)
-        table[k] = m_buildTable[k];
+        StoreRelaxed(table[k], m_buildTable[k]);
     m_lastFreq[tone] = f;
     m_lastWave[tone] = w;
     m_lastRate[tone] = rate;
@@ -101,6 +106,7 @@ void CWavGen::RefreshTone(int tone) {
 }
 
 void CWavGen::BuildToneTable(double f, int32_t w, double rate, bool taper) {
+    EnsureSineTable();
     std::fill(std::begin(m_buildTable), std::end(m_buildTable), 0.0f);
     const double nyquist = rate / 2.0;
     const float* amplitude = m_harmonics[w];

@@ -9,6 +9,7 @@
 
 #include "gen/generator_settings.h"
 #include "platform/relaxed.h"
+#include "platform/zeroed_block.h"
 
 struct GenFrame {
     double left;
@@ -63,13 +64,25 @@ class CWavGen {
     // The noise's 20 kHz low-pass for m_rate, chosen when the rate is set: 0 none, 3 LowPass3,
     // 12 LowPass12, 10 LowPass10.
     Relaxed<int32_t> m_noiseLowPass{0};
-    double m_tableLen = 0.0;                            // N once the harmonic tables are built
-    float m_harmonics[kGenWaveforms][kHarmonics] = {};  // amplitude of harmonic h at index h - 1
+    double m_tableLen = 0.0;  // N once the harmonic tables are built
 
+  private:
+    // The tables a new engine holds as zeros (silent tones) live in zeroed pages, not in the object,
+    // so that constructing the engine writes none of their 430 KB; the members are references to them.
+    struct Cleared {
+        float harmonics[kGenWaveforms][kHarmonics];
+        float waveTables[kTables][kTableSize];
+    };
+    ZeroedBlock<Cleared> m_cleared;  // before the references into it
+
+  public:
+    // The amplitude of harmonic h at index h - 1.
+    float (&m_harmonics)[kGenWaveforms][kHarmonics] = m_cleared->harmonics;
     // Tone t reads table t + 4 * m_tableSel[t]; entries 0..N-1 hold one period, entry N repeats
-    // entry 0 (and N + 1 is spare). The entries are relaxed atomics so that a rebuild racing a read
-    // of the same table is a glitch of one sample, never undefined behaviour.
-    Relaxed<float> m_waveTables[kTables][kTableSize];
+    // entry 0 (and N + 1 is spare). The entries are stored and loaded as relaxed atomics
+    // (StoreRelaxed, LoadRelaxed), so that a rebuild racing a read of the same table is a glitch of one
+    // sample, never undefined behaviour.
+    float (&m_waveTables)[kTables][kTableSize] = m_cleared->waveTables;
     std::atomic<int32_t> m_tableSel[kGenTones] = {};
     Relaxed<double> m_phase[kGenTones];     // 0 <= phase < N; written by the output thread
     Relaxed<double> m_phaseInc[kGenTones];  // N * frequency / rate, kept within 0 <= inc < N
@@ -100,7 +113,12 @@ class CWavGen {
     alignas(16) double m_lp10State[10][2] = {};
     alignas(16) double m_pink[7][2] = {};
 
-    // GUI thread only: sin(2 pi j / N) for j = 0..N-1, and the table under construction.
+    // Fills m_sine unless it is filled. GUI thread.
+    void EnsureSineTable();
+
+    // GUI thread only: sin(2 pi j / N) for j = 0..N-1, computed when the first table is built (so an
+    // engine that never plays a tone never computes it), and the table under construction.
+    bool m_sineReady = false;
     double m_sine[kTableLen];
     float m_buildTable[kTableSize];
 };

@@ -23,11 +23,11 @@ inline bool IsRouting(int32_t mode) {
 
 [[gnu::always_inline]] inline float CWavGen::ToneSample(int tone) {
     const int32_t sel = m_tableSel[tone].load(std::memory_order_acquire) & 1;
-    const Relaxed<float>* table = m_waveTables[tone + kGenTones * sel];
+    const float* table = m_waveTables[tone + kGenTones * sel];
     double p = m_phase[tone];
     const int i = static_cast<int>(p);
-    const float a = table[i];
-    const float b = table[i + 1];
+    const float a = LoadRelaxed(table[i]);
+    const float b = LoadRelaxed(table[i + 1]);
     const float v = a + (b - a) * static_cast<float>(p - i);
     p += m_phaseInc[tone];
     if (p >= kTableLen) p -= kTableLen;

@@ -12,14 +12,17 @@
 #include "audio/wave.h"
 #include "dsp/analysis_lock.h"
 #include "dsp/highpass.h"
+#include "tests/support/on_dirty_memory.h"
 
 namespace {
 
+// The engines are built on reused memory: the rings and the decimator banks start cleared by their
+// constructors' promise, not by fresh pages.
 class TapTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_fft = std::make_unique<Cfft>();
-        m_wave = std::make_unique<CWave>(m_settings, *m_fft);
+        m_fft = MakeOnDirtyMemory<Cfft>();
+        m_wave = MakeOnDirtyMemory<CWave>(m_settings, *m_fft);
         m_wave->m_inRunning = 1;
     }
 
@@ -45,8 +48,8 @@ class TapTest : public ::testing::Test {
     int PosDiv16() const { return m_fft->m_ringPosDiv16; }
 
     AnalysisSettings m_settings;
-    std::unique_ptr<Cfft> m_fft;
-    std::unique_ptr<CWave> m_wave;
+    DirtyMemoryPtr<Cfft> m_fft;
+    DirtyMemoryPtr<CWave> m_wave;
 };
 
 TEST_F(TapTest, DecodesAndReducesEveryLayout) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/fft.h"
+#include "tests/support/on_dirty_memory.h"
 
 namespace {
 
@@ -154,6 +155,55 @@ TEST(Cfft, RefusesALengthItWasNotSetUpFor) {
         ASSERT_EQ(v, -1.0);
     fft->Setup(1000);  // not a power of two: nothing changes
     EXPECT_EQ(fft->Length(), 1024);
+}
+
+// A new engine is set up for 16384 points with a cleared history and a zero window, wherever it is
+// built, and computes its tables when it first needs them: its transforms then match those of an engine
+// set up explicitly, bit for bit.
+TEST(Cfft, NewEngineIsClearedAndTransformsAsOneSetUp) {
+    const DirtyMemoryPtr<Cfft> fresh = MakeOnDirtyMemory<Cfft>();
+    EXPECT_EQ(fresh->Length(), kMaxFftLength);
+    EXPECT_EQ(fresh->m_ringPosFull + fresh->m_ringPosDiv4 + fresh->m_ringPosDiv16, 0);
+    struct Cleared {
+        const char* name;
+        const double* values;
+        int count;
+    };
+    const Cleared cleared[] = {
+        {"window", fresh->m_window, kMaxFftLength},
+        {"windowRev", fresh->m_windowRev, kMaxFftLength},
+        {"work0", fresh->m_work0, kMaxFftLength},
+        {"work1", fresh->m_work1, kMaxFftLength},
+        {"fftInFull", fresh->m_fftInFull, kMaxFftLength},
+        {"fftInDiv4", fresh->m_fftInDiv4, kMaxFftLength},
+        {"fftInDiv16", fresh->m_fftInDiv16, kMaxFftLength},
+        {"logPower", fresh->m_logPower, kMaxFftLength / 2},
+        {"specFull", fresh->m_specFull, kMaxFftLength / 2},
+        {"specDiv4", fresh->m_specDiv4, kMaxFftLength / 2},
+        {"specDiv16", fresh->m_specDiv16, kMaxFftLength / 2},
+        {"ringFull", fresh->m_ringFull, kRingSize},
+        {"ringDiv4", fresh->m_ringDiv4, kRingSize},
+        {"ringDiv16", fresh->m_ringDiv16, kRingSize},
+    };
+    for (const Cleared& c : cleared) {
+        for (int i = 0; i < c.count; ++i)
+            ASSERT_EQ(c.values[i], 0.0) << c.name << "[" << i << "]";
+    }
+
+    constexpr int n = kMaxFftLength;
+    const std::vector<double> x = SineOnBin(n, n / 8 + 3, 32767.0);
+    fresh->Transform(x.data(), n);  // no window yet: nothing passes
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(fresh->m_work0[i], 0.0) << "entry " << i;
+
+    const auto setUp = MakeFft(n, kWindowBlackman);
+    fresh->ComputeWindow(kWindowBlackman, n);
+    std::vector<double> expected(n / 2, -1.0), actual(n / 2, -1.0);
+    setUp->ComputeSpectrum(n, x.data(), expected.data());
+    fresh->ComputeSpectrum(n, x.data(), actual.data());
+    EXPECT_EQ(actual, expected);
+    for (int k = 0; k < n; ++k)
+        ASSERT_EQ(fresh->m_bitRev[k], setUp->m_bitRev[k]) << "entry " << k;
 }
 
 TEST(Cfft, ClearHistoryZeroesRingsPositionsAndSpectra) {

@@ -143,7 +143,7 @@ TEST(Frame, ToneValueInterpolatesTheTable) {
     GenRig rig;
     rig.Tone(0, 1000, kWaveSine, kOutLeft, 0);
     rig.Start(48000);
-    const Relaxed<float>* table = rig.Table(0);
+    const float* table = rig.Table(0);
     rig.gen->m_phase[0] = 2999.25;
     const float expected = table[2999] + (table[3000] - table[2999]) * 0.25f;
     EXPECT_EQ(rig.gen->NextToneSample(0), expected * 32767.0f * 256.0f);

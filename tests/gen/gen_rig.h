@@ -1,15 +1,18 @@
 #pragma once
 // A generator engine on settings of its own, with the scale and harmonic tables built as at start-up.
+// The engine is built on reused memory, so that nothing a test sees comes from memory that happened to
+// be zero.
 #include <memory>
 
 #include "gen/generator_settings.h"
 #include "gen/wavgen.h"
+#include "tests/support/on_dirty_memory.h"
 
 struct GenRig {
     GenRig() {
         BuildRoundedTable(settings->m_roundedTable);
         BuildTemperedTable(settings->m_temperedTable);
-        gen = std::make_unique<CWavGen>(*settings);
+        gen = MakeOnDirtyMemory<CWavGen>(*settings);
         gen->BuildHarmonicTables();
     }
 
@@ -31,8 +34,8 @@ struct GenRig {
     }
 
     // The table tone t currently plays.
-    const Relaxed<float>* Table(int t) const { return gen->m_waveTables[t + kGenTones * gen->m_tableSel[t]]; }
+    const float* Table(int t) const { return gen->m_waveTables[t + kGenTones * gen->m_tableSel[t]]; }
 
     std::unique_ptr<GeneratorSettings> settings = std::make_unique<GeneratorSettings>();
-    std::unique_ptr<CWavGen> gen;
+    DirtyMemoryPtr<CWavGen> gen;
 };

@@ -49,18 +49,33 @@ TEST(HarmonicTables, AmplitudesOfTheFiveWaveforms) {
 }
 
 // (2/N) sum of table[k] sin(2 pi k h / N): the amplitude of harmonic h in a one-period table.
-double SineAmplitude(const Relaxed<float>* table, int h) {
+double SineAmplitude(const float* table, int h) {
     double sum = 0.0;
     for (int k = 0; k < kN; ++k)
         sum += table[k] * std::sin(2.0 * kPi * k * h / kN);
     return 2.0 * sum / kN;
 }
 
-double CosineAmplitude(const Relaxed<float>* table, int h) {
+double CosineAmplitude(const float* table, int h) {
     double sum = 0.0;
     for (int k = 0; k < kN; ++k)
         sum += table[k] * std::cos(2.0 * kPi * k * h / kN);
     return 2.0 * sum / kN;
+}
+
+// A new engine's wave tables and harmonic amplitudes hold zeros until they are built: a tone played
+// before its table is built is silent.
+TEST(WaveTable, NewEngineHoldsSilence) {
+    GeneratorSettings settings;
+    const DirtyMemoryPtr<CWavGen> gen = MakeOnDirtyMemory<CWavGen>(settings);
+    for (int t = 0; t < CWavGen::kTables; ++t) {
+        for (int k = 0; k < CWavGen::kTableSize; ++k)
+            ASSERT_EQ(gen->m_waveTables[t][k], 0.0f) << "table " << t << ", entry " << k;
+    }
+    for (int w = 0; w < kGenWaveforms; ++w) {
+        for (int h = 0; h < CWavGen::kHarmonics; ++h)
+            ASSERT_EQ(gen->m_harmonics[w][h], 0.0f) << "waveform " << w << ", harmonic " << h + 1;
+    }
 }
 
 TEST(WaveTable, HoldsExactlyTheHarmonicsBelowNyquist) {
@@ -91,7 +106,7 @@ TEST(WaveTable, HoldsExactlyTheHarmonicsBelowNyquist) {
         rig.gen->Prepare(c.rate);
         rig.settings->m_genFreq[0] = c.hz;  // past the scale limits, as a bad stored value would be
         rig.gen->RefreshTone(0);
-        const Relaxed<float>* table = rig.Table(0);
+        const float* table = rig.Table(0);
         const double nyquist = c.rate / 2.0;
         for (int h : c.harmonics) {
             double expected = 0.0;
@@ -205,7 +220,7 @@ TEST(WaveTable, AChangeRebuildsOnlyTheTablesItConcerns) {
     std::vector<float> playing;
     for (int k = 0; k <= kN; ++k)
         playing.push_back(rig.Table(3)[k]);
-    const Relaxed<float>* played = rig.Table(3);
+    const float* played = rig.Table(3);
     s.m_genWaveform[3] = kWaveTriangle;
     rig.gen->RefreshTone(3);
     EXPECT_NE(rig.Table(3), played);
