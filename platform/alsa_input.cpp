@@ -22,7 +22,6 @@ class AlsaInput final : public AudioBackend {
         if (m_pcm != nullptr) snd_pcm_close(m_pcm);
     }
     bool Init(const AlsaBuffering& buffering) { return m_poll.Init(m_pcm, buffering); }
-    bool NeedsRealtime() const override { return !IsSoundServerPcm(m_pcm); }
 
     // One read takes what the PCM holds for all the queued blocks, so a period of small blocks costs
     // one call into the plugin, not one per block.

@@ -24,7 +24,6 @@ class AlsaOutput final : public AudioBackend {
         if (m_pcm != nullptr) snd_pcm_close(m_pcm);
     }
     bool Init(const AlsaBuffering& buffering) { return m_poll.Init(m_pcm, buffering); }
-    bool NeedsRealtime() const override { return !IsSoundServerPcm(m_pcm); }
 
     // The queued blocks are gathered into one staging buffer and handed to the PCM in one write, so a
     // period of small blocks costs one call into the plugin, not one per block.

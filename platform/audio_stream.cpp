@@ -23,7 +23,7 @@ AudioResult AudioStream::Launch(const char* threadName) {
     try {
         m_thread = std::thread([this, threadName] {
             m_deviceThread = std::this_thread::get_id();
-            SetUpAudioThread(threadName, m_backend->NeedsRealtime());
+            SetUpAudioThread(threadName);
             ThreadMain();
         });
     } catch (const std::system_error&) {

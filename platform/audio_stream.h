@@ -38,10 +38,6 @@ class AudioBackend {
     virtual AudioResult Stop(AudioStream&) { return kAudioOk; }
     // Releases the device; the last call before the closed message.
     virtual void Close(AudioStream& stream) = 0;
-    // Whether the device thread needs real-time scheduling to keep the device fed. A sound server's
-    // PCM does not: the server's own client thread moves its audio in time, and the PCM's buffer holds
-    // several of its periods.
-    virtual bool NeedsRealtime() const { return true; }
 };
 
 class AudioStream {

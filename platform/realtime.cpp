@@ -60,10 +60,10 @@ bool FlushToZeroEnabled() {
 }
 #endif
 
-void SetUpAudioThread(const char* name, bool realtime) {
+void SetUpAudioThread(const char* name) {
     char shortName[16] = {};
     std::strncpy(shortName, name, sizeof shortName - 1);
     pthread_setname_np(pthread_self(), shortName);
-    if (realtime) RequestRealtimePriority();
+    RequestRealtimePriority();
     EnableFlushToZero();
 }

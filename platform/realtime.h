@@ -13,6 +13,5 @@ void EnableFlushToZero();
 // True when flush-to-zero is set for the calling thread (false on processors without the mode).
 bool FlushToZeroEnabled();
 
-// The three above for an audio thread (real-time scheduling only when realtime is set); name is cut
-// to 15 characters. Called on the thread itself.
-void SetUpAudioThread(const char* name, bool realtime = true);
+// The three above for an audio thread; name is cut to 15 characters. Called on the thread itself.
+void SetUpAudioThread(const char* name);

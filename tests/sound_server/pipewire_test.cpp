@@ -16,9 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sched.h>
-#include <sstream>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -87,7 +84,6 @@ class Child {
     }
 
     bool Started() const { return m_pid > 0; }
-    pid_t Pid() const { return m_pid; }
     // Asks the program to finish (SIGINT), as Ctrl+C would.
     void Interrupt() const {
         if (m_pid > 0) kill(m_pid, SIGINT);
@@ -172,25 +168,6 @@ ToneBreaks FindBreaks(const std::vector<int16_t>& samples, const TonePlace& tone
     return breaks;
 }
 
-// The scheduling policy of each thread of process pid, by thread name (SCHED_OTHER is 0, SCHED_FIFO 1).
-std::vector<std::pair<std::string, int>> ThreadPolicies(pid_t pid) {
-    std::vector<std::pair<std::string, int>> policies;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::string name, stat;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        std::getline(std::ifstream(task.path() / "stat"), stat);
-        // The fields after the name (which sits in parentheses and may hold spaces): state is field 3,
-        // policy field 41.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        for (int i = 3; i <= 41 && fields >> field; ++i) {
-        }
-        if (!name.empty() && !field.empty()) policies.emplace_back(name, std::stoi(field));
-    }
-    return policies;
-}
-
 class PipeWireTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -225,30 +202,6 @@ TEST_F(PipeWireTest, AnUnreachableServerIsReportedNotReplaced) {
     EXPECT_NE(play.out.find("Could Not Open the Audio Output Device: No driver available (code 6)"),
               std::string::npos)
         << play.out;
-}
-
-// The device threads of a sound server's PCMs run at normal priority: the server's client thread in
-// the process is the real-time one, and the PCM's buffer holds four of its periods. Real-time
-// scheduling would buy nothing there and costs CPU at every wake-up.
-TEST_F(PipeWireTest, DeviceThreadsOfTheServerRunAtNormalPriority) {
-    Child record({"record", Path("captured.wav"), "--device", "Default capture device", "--seconds", "1.5"}, {},
-                 Path("record.txt"));
-    Child play({"play", Path("tone.wav"), "--device", "System default output", "--seconds", "1.5"}, {},
-               Path("play.txt"));
-    usleep(700'000);  // both stream by now
-    std::vector<std::pair<std::string, int>> threads = ThreadPolicies(record.Pid());
-    for (const auto& thread : ThreadPolicies(play.Pid()))
-        threads.push_back(thread);
-    const Outcome played = play.Wait(), recorded = record.Wait();
-    ASSERT_EQ(played.status, 0) << played.out;
-    ASSERT_EQ(recorded.status, 0) << recorded.out;
-    int deviceThreads = 0;
-    for (const auto& [name, policy] : threads)
-        if (name == "varnel-out" || name == "varnel-in") {
-            ++deviceThreads;
-            EXPECT_EQ(policy, SCHED_OTHER) << name;
-        }
-    EXPECT_EQ(deviceThreads, 2);
 }
 
 // The tone played while the default capture records the monitor; launched is when play was started.
