@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/resident_pages.h"
+
 class ByteRing {
   public:
     // capacity: a power of two.
@@ -48,8 +50,12 @@ class ByteRing {
         m_read.store(m_read.load(std::memory_order_relaxed) + bytes, std::memory_order_release);
     }
 
-    // Empties the ring; only while neither side runs.
-    void Clear() { m_read.store(m_write.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+    // Empties the ring; only while neither side runs. Also makes the whole ring resident, so that the
+    // producer, an audio thread, takes no page fault as it first goes round it.
+    void Clear() {
+        MakePagesResident(m_bytes.get(), m_capacity);
+        m_read.store(m_write.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
 
   private:
     std::unique_ptr<uint8_t[]> m_bytes;

@@ -155,6 +155,9 @@ class CWave {
     int Decimate(double x, double* out, int factor);
     // GUI thread. Zeroes every decimator bank.
     void ResetDecimators();
+    // GUI thread, before a stream starts. Maps every page the audio threads will write in the loop-back
+    // ring and, while the tap is on, in the history rings and decimator banks.
+    void MakeStreamMemoryResident();
 
     // The arrays a new engine holds cleared live in zeroed pages, so that constructing it writes none of
     // their 260 KB; the members are references to them (platform/zeroed_block.h).

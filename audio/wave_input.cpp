@@ -21,6 +21,7 @@ int32_t CWave::OpenInput(int bits, int device, int rate, int channels) {
         m_hWavFile = kInvalidFile;
     }
     if (device < 0 || bits <= 0) return 0;
+    MakeStreamMemoryResident();
     m_inBits = bits;
     m_inRate = rate;
     m_inChannels = channels;

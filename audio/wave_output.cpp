@@ -66,6 +66,7 @@ void CWave::CloseOutputDevice(AudioOut* device) {
 void CWave::StartOutput() {
     if (m_outThreadRunning) return;
     std::memset(m_outBuffers, 0, sizeof m_outBuffers);
+    MakeStreamMemoryResident();
     if (InputOpen()) DrainLoopRing();
     if (!m_hOutThread.joinable()) StartOutputThread();
 }

@@ -4,6 +4,7 @@
 #include "dsp/analysis_lock.h"
 #include "dsp/highpass.h"
 #include "dsp/pcm_decode.h"
+#include "platform/resident_pages.h"
 
 namespace {
 
@@ -56,6 +57,16 @@ void CWave::FeedAnalysis(const uint8_t* data, int32_t length) {
         FeedFrames<2, 24>(*this, data, frames, fftChannel, highPass);
 
     PublishHistoryBlock();
+}
+
+// The rings and banks start as zeroed pages that are mapped only when first written; the audio
+// threads must not be the ones to fault them in, one page at a time.
+void CWave::MakeStreamMemoryResident() {
+    MakePagesResident(m_loopRing, sizeof m_loopRing);
+    if (!m_tapOn) return;
+    MakePagesResident(m_decimBank, sizeof m_decimBank);
+    for (double* ring : {m_fft.m_ringFull, m_fft.m_ringDiv4, m_fft.m_ringDiv16})
+        MakePagesResident(ring, sizeof m_fft.m_ringFull);
 }
 
 bool CWave::BeginHistoryBlock() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,24 @@ double ProcessCpuSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Minor page faults so far of this process's thread named name; -1 when there is none.
+long ThreadPageFaults(const std::string& name) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::string comm, stat;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm != name) continue;
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        // Field 10 (minflt), counted from field 3, the first after the parenthesised name.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 10; ++i)
+            fields >> field;
+        return std::stol(field);
+    }
+    return -1;
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -423,6 +442,28 @@ TEST_F(StreamingTest, RecordsTheCapturedInput) {
     ASSERT_GE(file.end() - start, static_cast<ptrdiff_t>(sent.size()));
     EXPECT_TRUE(std::equal(sent.begin(), sent.end(), start));
     EXPECT_FALSE(m_wave->InputOpen());
+}
+
+// The capture's device thread runs at real-time priority: while it records it must not take page
+// faults, each a stop in the kernel to find and map a page, as it first goes round the recording's 4 MiB
+// ring (at 48 kHz, 16-bit stereo, about 47 new pages a second) or the loop-back ring.
+TEST_F(StreamingTest, RecordingTakesNoPageFaultsOnTheCaptureThread) {
+    ASSERT_EQ(m_wave->OpenInput(16, m_virtualIn, 48000, 2), kAudioOk);
+    ASSERT_EQ(m_wave->PrepareInputBuffers(), 1);
+    ASSERT_EQ(m_wave->CreateWavFile(2, 16, (m_dir + "/in.wav").c_str(), 48000), 1);
+    m_wave->m_recording = 1;
+    ASSERT_EQ(m_wave->StartInputThread(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_recBytes > 48000u * 4 / 10; }, 2000ms));  // settled
+    const long before = ThreadPageFaults("varnel-in");
+    const uint32_t recordedBefore = m_wave->m_recBytes;
+    std::this_thread::sleep_for(600ms);
+    const long after = ThreadPageFaults("varnel-in");
+    EXPECT_GT(m_wave->m_recBytes - recordedBefore, 48000u * 4 / 4) << "the capture stalled";
+    m_wave->StopInputThread();
+    m_wave->m_recording = 0;
+    m_wave->FinishWavFile();
+    ASSERT_GE(before, 0) << "no capture thread";
+    EXPECT_EQ(after - before, 0);
 }
 
 TEST_F(StreamingTest, InputPausedStillFeedsTheAnalysisButNotTheLoopBack) {
