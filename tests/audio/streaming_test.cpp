@@ -448,6 +448,9 @@ TEST_F(StreamingTest, RecordsTheCapturedInput) {
 // faults, each a stop in the kernel to find and map a page, as it first goes round the recording's 4 MiB
 // ring (at 48 kHz, 16-bit stereo, about 47 new pages a second) or the loop-back ring.
 TEST_F(StreamingTest, RecordingTakesNoPageFaultsOnTheCaptureThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps its shadow of the memory on first use, on whichever thread";
+#endif
     ASSERT_EQ(m_wave->OpenInput(16, m_virtualIn, 48000, 2), kAudioOk);
     ASSERT_EQ(m_wave->PrepareInputBuffers(), 1);
     ASSERT_EQ(m_wave->CreateWavFile(2, 16, (m_dir + "/in.wav").c_str(), 48000), 1);
