@@ -28,10 +28,10 @@ constexpr double kToneHz = 1000.0;
 constexpr double kPlaySeconds = 2.0;
 
 // Whole-process CPU bounds for varnel-cli play over kPlaySeconds. aplay streams the same tone through
-// the same PCM at about 6 ms of CPU per second (0.05 s for 5 s, start-up included), varnel-cli at
-// about 8 ms (0.08 s for 5 s); the tool's start-up (Qt Core, the application's tables, the connection to
-// the server) costs about 0.04 s. The bound leaves that start-up 7 times its cost and the stream more
-// than 10 times its own, for a loaded machine: 0.3 + 2 x 0.1. A device thread spinning on the PCM's
+// the same PCM at about 7.5 ms of CPU per second (0.07 s for 5 s, start-up included), varnel-cli at
+// about the same (0.09 s for 5 s); the tool's start-up (Qt Core, the connection to the server) costs
+// about 0.03 s. The bound leaves that start-up 10 times its cost and the stream more than 10 times its
+// own, for a loaded machine: 0.3 + 2 x 0.1. A device thread spinning on the PCM's
 // descriptor burns half a core, 1 s over the same 2 s. A sanitizer's instrumentation multiplies the
 // tool's own work about four times.
 #ifdef VARNEL_SANITIZED
@@ -42,8 +42,8 @@ constexpr double kSlowdown = 1.0;
 constexpr double kStartupCpuBound = 0.3 * kSlowdown;
 constexpr double kStreamCpuPerSecondBound = 0.1 * kSlowdown;
 // First audio, from the moment play is launched to the tone's first frame at the sink: the tool's
-// start-up (about 0.03 s), the server's connection (0.02 s), then the PCM's buffer of 85 ms fills at once
-// and starts: about 0.05 s in all, where aplay takes 0.03 s on the same server.
+// start-up (about 0.02 s), the server's connection (0.02 s), then the PCM's buffer of 85 ms fills at once
+// and starts: about 0.05 s in all, where aplay takes 0.03 to 0.05 s on the same server.
 constexpr double kFirstAudioBound = 0.2 * kSlowdown;
 
 struct Outcome {
