@@ -1,11 +1,11 @@
 // The recorder's two sides: the audio threads hand each block to a lock-free ring and return; a
 // writer thread of its own takes the blocks to the file and patches the sizes once a second of audio.
 #include <poll.h>
-#include <pthread.h>
 
 #include <cstdio>
 
 #include "audio/wave.h"
+#include "platform/realtime.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void CWave::AppendRecording(const uint8_t* data, uint32_t bytes) {
 }
 
 void CWave::RecorderThreadProc() {
-    pthread_setname_np(pthread_self(), "varnel-writer");
+    NameThisThread("varnel-writer");  // not a real-time thread: it waits on the disk
     for (;;) {
         pollfd wake{m_recWake.Fd(), POLLIN, 0};
         m_recWake.Drain();

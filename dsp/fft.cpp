@@ -50,7 +50,7 @@ void Cfft::Setup(int n) {
 
 void Cfft::SetupUnlocked(int n) {
     if (!IsSupportedLength(n)) return;
-    m_log2Size = static_cast<int32_t>(std::floor(std::log(n) / std::log(2.0) + 0.5));
+    m_log2Size = std::countr_zero(static_cast<unsigned>(n));
     UpdateWindowOrder();
     ClearHistoryUnlocked();
     if (m_resetDecimators) m_resetDecimators();

@@ -60,10 +60,14 @@ bool FlushToZeroEnabled() {
 }
 #endif
 
-void SetUpAudioThread(const char* name) {
+void NameThisThread(const char* name) {
     char shortName[16] = {};
     std::strncpy(shortName, name, sizeof shortName - 1);
     pthread_setname_np(pthread_self(), shortName);
+}
+
+void SetUpAudioThread(const char* name) {
+    NameThisThread(name);
     RequestRealtimePriority();
     EnableFlushToZero();
 }

@@ -13,5 +13,8 @@ void EnableFlushToZero();
 // True when flush-to-zero is set for the calling thread (false on processors without the mode).
 bool FlushToZeroEnabled();
 
-// The three above for an audio thread; name is cut to 15 characters. Called on the thread itself.
+// Names the calling thread for debuggers and `top`; name is cut to 15 characters.
+void NameThisThread(const char* name);
+
+// The three above and the name for an audio thread. Called on the thread itself.
 void SetUpAudioThread(const char* name);
