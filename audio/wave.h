@@ -84,9 +84,10 @@ class CWave {
     int32_t OpenOutput(int bits, int device, int rate);
     // Releases the output device; m_hWaveOut is null afterwards.
     void CloseOutput();
-    // Clears the output memory and starts the output thread unless it runs.
-    void StartOutput();
-    void StartOutputThread();
+    // Clears the output memory and starts the output thread unless it runs. A file plays on from
+    // resumeOffset (bytes of its payload), and from its beginning by default.
+    void StartOutput(uint32_t resumeOffset = 0);
+    void StartOutputThread(uint32_t resumeOffset = 0);
     // Stops the output thread; returns within about a second even when the device stopped answering.
     void StopOutputThread();
     // The output thread's body: primes the queue, then refills every block the device hands back.
@@ -144,6 +145,9 @@ class CWave {
     // Called on the capture callback thread with each filled input buffer, or on the output thread with
     // the WAV data at the read position; consumes at most 64 whole frames.
     void FeedAnalysis(const uint8_t* data, int32_t length);
+    // The same for a block in a format of its own (the file's or the capture's), so that a block is
+    // never decoded in the format of another source.
+    void FeedAnalysis(const uint8_t* data, int32_t length, int32_t channels, int32_t bits);
     // A writer's block: Begin takes the analysis lock without waiting (false: a reset is in progress,
     // leave this block out of the analysis) and loads the positions and the layout; Append adds one
     // sample; Publish stores the positions (release) and ends the block. Writer thread only.

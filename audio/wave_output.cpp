@@ -63,16 +63,17 @@ void CWave::CloseOutputDevice(AudioOut* device) {
 
 // The output memory is cleared while no thread plays from it. The loop-back ring is not wiped (the
 // capture may be writing it); its waiting bytes are dropped instead, which empties it just the same.
-void CWave::StartOutput() {
+void CWave::StartOutput(uint32_t resumeOffset) {
     if (m_outThreadRunning) return;
     std::memset(m_outBuffers, 0, sizeof m_outBuffers);
     MakeStreamMemoryResident();
     if (InputOpen()) DrainLoopRing();
-    if (!m_hOutThread.joinable()) StartOutputThread();
+    if (!m_hOutThread.joinable()) StartOutputThread(resumeOffset);
 }
 
-void CWave::StartOutputThread() {
-    m_readOffset = 0;  // a WAV file always starts from its beginning
+// Everything the thread reads from its first pass on is set before it exists.
+void CWave::StartOutputThread(uint32_t resumeOffset) {
+    m_readOffset = resumeOffset;
     m_outStopRequest = 0;
     m_writeFailed = false;  // a device lost by an earlier thread is not this one's to reopen
     m_reopenPending = false;
@@ -180,7 +181,8 @@ bool CWave::PrimeOutput() {
         header.m_data = m_outBuffers[i];
         if (device != nullptr && device->Prepare(&header) != kAudioOk) return false;
     }
-    for (int i = 0; i < kQueueBlocks && !m_writeFailed; ++i)
+    // A file held paused (its device moved) primes nothing: its blocks wait for the resume.
+    for (int i = 0; i < kQueueBlocks && !m_writeFailed && !m_paused; ++i)
         FillNextBlock(i);
     if (InputOpen()) DrainLoopRing();
     m_curOutBuffer = 0;
@@ -192,8 +194,13 @@ bool CWave::PrimeOutput() {
 int CWave::FillNextBlock(int i) {
     FileBlock block;
     if (ReadFileBlock(&block)) {
-        FeedAnalysis(block.bytes, static_cast<int32_t>(block.count));
-        return m_playing ? QueueFileBlock(i, block) : 0;
+        FeedAnalysis(block.bytes, static_cast<int32_t>(block.count), block.channels, block.bits);
+        if (!m_playing) return 0;
+        // What plays is what a recording of the file takes, in the file's own format.
+        const uint32_t from = m_readOffset;
+        const int queued = QueueFileBlock(i, block);
+        if (queued != 0) AppendRecording(block.bytes, m_readOffset - from);
+        return queued;
     }
     if (InputOpen() && m_playing) return FillFromInput(i);
     if (GeneratorRuns() && OutputOpen()) return FillFromGenerator(i);

@@ -37,9 +37,11 @@ void FeedFrames(CWave& wave, const uint8_t* data, int frames, int32_t fftChannel
 }  // namespace
 
 void CWave::FeedAnalysis(const uint8_t* data, int32_t length) {
+    FeedAnalysis(data, length, m_settings.m_channels, m_settings.m_bits);
+}
+
+void CWave::FeedAnalysis(const uint8_t* data, int32_t length, int32_t channels, int32_t bits) {
     if (data == nullptr || length <= 0 || !(m_inRunning || WavFileOpen())) return;
-    const int32_t channels = m_settings.m_channels;
-    const int32_t bits = m_settings.m_bits;
     if ((channels != 1 && channels != 2) || (bits != 16 && bits != 24)) return;
     const int32_t frameBytes = channels * (bits / 8);
     const int frames = std::min<int32_t>(length / frameBytes, kBlockFrames);

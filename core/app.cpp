@@ -9,7 +9,6 @@ CVarnelApp::CVarnelApp() : m_wave(*this, m_fft) {
     m_fft.m_historyGuard = &m_spectrumLock;
     // The FFT set-up also resets the tap's decimators.
     m_fft.m_resetDecimators = [this] { m_wave.ResetDecimators(); };
-    m_wave.ConnectGenerator(&m_wavGen, &m_genRunning, &m_genActive);
 }
 
 void CVarnelApp::PrepareSynthesis() {

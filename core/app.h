@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "audio/transport.h"
 #include "audio/wave.h"
 #include "core/preferences.h"
 #include "core/version_info.h"
@@ -94,6 +95,9 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     Cfft m_fft;
     CWavGen m_wavGen{*this};
     CWave m_wave;
+    // The one owner of the sound path: the windows and the command-line tool call its operations and
+    // read its state; it writes the engine's transport flags and the generator's run flags.
+    CTransport m_transport{m_wave, *this, m_fft, m_wavGen, m_genRunning, m_genActive};
     CAboutDlg m_aboutDlg;  // reads the version block at start-up
 };
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,16 +43,19 @@ void LoadGeneratorSettings(CPreferences& prefs, GeneratorSettings& s) {
     UpdateGenLevels(s);
 }
 
+// The whole set in one write of the file: a write per value costs a rewrite of the file each.
 void SaveGeneratorSettings(CPreferences& prefs, const GeneratorSettings& s) {
+    std::vector<std::pair<std::string, int32_t>> values;
     for (int t = 0; t < kGenTones; ++t) {
-        prefs.WriteInt(GenValueName("GEN_FREQ%d", t).text, MilliHz(s.m_genFreq[t]));
-        prefs.WriteInt(GenValueName("GEN_FREQ_SCALE%d", t).text, s.m_genScale[t]);
-        prefs.WriteInt(GenValueName("GEN%d_OUT_MODE", t).text, s.m_genOutMode[t]);
-        prefs.WriteInt(GenValueName("GEN%d_WAVEFORM", t).text, s.m_genWaveform[t]);
+        values.emplace_back(GenValueName("GEN_FREQ%d", t).text, MilliHz(s.m_genFreq[t]));
+        values.emplace_back(GenValueName("GEN_FREQ_SCALE%d", t).text, s.m_genScale[t]);
+        values.emplace_back(GenValueName("GEN%d_OUT_MODE", t).text, s.m_genOutMode[t]);
+        values.emplace_back(GenValueName("GEN%d_WAVEFORM", t).text, s.m_genWaveform[t]);
     }
-    prefs.WriteInt("GEN4_OUT_MODE", s.m_genOutMode[kGenNoise]);
+    values.emplace_back("GEN4_OUT_MODE", s.m_genOutMode[kGenNoise]);
     for (int i = 0; i < kGenLevels; ++i)
-        prefs.WriteInt(GenValueName("GEN_FREQ_ATT%d", i).text, s.m_genAtt[i]);
+        values.emplace_back(GenValueName("GEN_FREQ_ATT%d", i).text, s.m_genAtt[i]);
+    prefs.WriteInts(values);
 }
 
 GenValueName::GenValueName(const char* pattern, int index) {

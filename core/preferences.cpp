@@ -95,6 +95,16 @@ void CPreferences::WriteString(const char* name, const char* text) {
     Store(name, std::string(text, static_cast<size_t>(PrintableLength(text))));
 }
 
+void CPreferences::WriteInts(const std::vector<std::pair<std::string, int32_t>>& values) {
+    std::lock_guard lock(m_lock);
+    if (m_hPrefKey == nullptr) return;
+    std::vector<std::pair<std::string, std::string>> texts;
+    texts.reserve(values.size());
+    for (const auto& [name, value] : values)
+        texts.emplace_back(name, std::to_string(value));
+    m_hPrefKey->WriteMany(texts);
+}
+
 void CPreferences::Store(const char* name, const std::string& text) {
     if (m_hPrefKey != nullptr) m_hPrefKey->Write(name, text);
 }

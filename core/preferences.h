@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 class SettingsMedium;
 
@@ -37,6 +39,8 @@ class CPreferences {
     // Store one value; nothing happens when the store is not open.
     void WriteInt(const char* name, int32_t value);
     void WriteString(const char* name, const char* text);
+    // Stores a set of integers with one write of the file (a whole panel's settings at once).
+    void WriteInts(const std::vector<std::pair<std::string, int32_t>>& values);
 
     // Where the file lies (empty while closed).
     std::string FilePath() const;

@@ -39,6 +39,14 @@ std::optional<std::string> SettingsMedium::Read(const std::string& name) {
     return m_settings->value(key).toString().toStdString();
 }
 
+bool SettingsMedium::WriteMany(const std::vector<std::pair<std::string, std::string>>& values) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const auto& [name, text] : values)
+        m_settings->setValue(QString::fromStdString(name), QString::fromStdString(text));
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
 bool SettingsMedium::Write(const std::string& name, const std::string& text) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_settings->setValue(QString::fromStdString(name), QString::fromStdString(text));

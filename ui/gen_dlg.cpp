@@ -55,8 +55,7 @@ CGenDlg::~CGenDlg() {
     UnregisterHelpButton(Button(kIdHelpMode));
     if (m_app.m_pGenDlg == this) {
         m_app.m_pGenDlg = nullptr;
-        m_app.m_genRunning = 0;
-        m_app.m_genActive = 0;
+        m_app.m_transport.ReleaseGenerator();
     }
 }
 
@@ -94,7 +93,6 @@ QAbstractButton* CGenDlg::Button(int id) const {
 
 int CGenDlg::OnInitDialog() {
     CPreferences& prefs = m_app.m_preferences;
-    m_app.m_genActive = 0;
     setWindowIcon(GeneratorIcon());
     ResetCursorsForPanel(m_app, Button(kIdHelpMode));
 
@@ -188,8 +186,6 @@ void CGenDlg::OnDestroy() {
     m_saveTimer.stop();  // the save it stood for follows at once
     SaveGeneratorSettings(m_app.m_preferences, m_app);
     if (m_pMainWnd != nullptr) m_pMainWnd->OnGeneratorClosed();
-    m_app.m_genRunning = 0;
-    m_app.m_genActive = 0;
     if (m_app.m_helpMode) EndHelpMode(m_app);
     if (m_app.m_pGenDlg == this) m_app.m_pGenDlg = nullptr;
 }

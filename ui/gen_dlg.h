@@ -14,6 +14,7 @@
 
 class CVarnelApp;
 class CVarnelDlg;
+struct TransportLook;
 class HelpRelay;
 class QAbstractButton;
 class QComboBox;
@@ -56,6 +57,8 @@ class CGenDlg : public QDialog {
     // ---- Run control ----
     void OnStartStop();
     void StopGenerator();
+    // Start/Stop and the lamp as the transport's state says.
+    void ShowRunState(const TransportLook& look);
     // The lamp's period: red after a clipped frame, green after a period without one.
     void OnSaturationTimer();
     void OnSaveTimer();

@@ -1,5 +1,6 @@
 // The generator panel's run control: Start and Stop, and the saturation lamp.
 #include <QAbstractButton>
+#include <QPointer>
 #include <QPushButton>
 
 #include "core/app.h"
@@ -7,44 +8,39 @@
 #include "res/control_ids.h"
 #include "ui/gen_dlg.h"
 #include "ui/gen_icons.h"
+#include "ui/transport_view.h"
 #include "ui/varnel_dlg.h"
 
 void CGenDlg::OnStartStop() {
-    if (m_app.m_genActive) {
+    if (m_app.m_transport.State().genRunning) {
         StopGenerator();
-        Button(kIdGenStart)->setText("Start");
-        Button(kIdGenStart)->setChecked(false);
-        m_pMainWnd->SetGroupTitle("Spectrum");
-        m_app.m_genActive = 0;
-        m_app.m_fft.ClearHistory();
-        m_pMainWnd->FlushRepaint();
         return;
     }
-    if (!m_pMainWnd->TakeOutputForGenerator()) {
-        // The device would not open (its message was shown): the panel stays Ready, Start unpressed.
-        Button(kIdGenStart)->setChecked(false);
-        m_app.m_genRunning = 0;
-        m_app.m_genActive = 0;
-        return;
-    }
-    m_pMainWnd->PrepareGenerator();
     CommitAllEdits();
     LoadGeneratorSettings(m_app.m_preferences, m_app);
-    m_app.m_genActive = 1;
-    Control(kIdGenSaturation)->setEnabled(true);
-    m_app.m_wavGen.RefreshAllTones();
-    m_app.m_genRunning = 1;
-    Button(kIdGenStart)->setText("Stop");
-    Button(kIdGenStart)->setChecked(true);
-    m_pMainWnd->ShowGeneratorRunning();
+    // Start may show a device's message, and the panel may be closed while it is shown.
+    const QPointer<CGenDlg> self(this);
+    m_pMainWnd->RunGenerator();
+    if (self.isNull()) return;
+    ShowRunState(LookOf(m_app.m_transport.State(), m_app.m_spectrumRunning != 0));
 }
 
 // Stop: the synthesis goes quiet first, then the analyser starts again from an empty history.
 void CGenDlg::StopGenerator() {
     SaveGeneratorSettings(m_app.m_preferences, m_app);
-    m_app.m_genActive = 0;
-    Control(kIdGenSaturation)->setEnabled(false);
-    m_pMainWnd->ResetAfterGeneratorStop();
+    m_pMainWnd->HaltGenerator();
+}
+
+// Start/Stop and the lamp as the transport's state says; an unlit lamp when the generator stops.
+void CGenDlg::ShowRunState(const TransportLook& look) {
+    QAbstractButton* start = Button(kIdGenStart);
+    start->setText(QString::fromStdString(look.genStart.text));
+    if (start->isChecked() != look.genStart.checked) start->setChecked(look.genStart.checked);
+    Control(kIdGenSaturation)->setEnabled(look.lampEnabled);
+    if (!look.lampEnabled && m_app.m_genSatShown) {
+        SetLamp(false);
+        m_app.m_genSatShown = 0;
+    }
 }
 
 void CGenDlg::OnSaturationTimer() {

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "audio/transport.h"
 #include "core/acquisition_tick.h"
 #include "display/pane.h"
 #include "ui/format_text.h"
@@ -74,9 +75,6 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void OnInFormatChange();
     void OnOutDeviceChange();
     void OnOutFormatChange();
-    // Open the chosen device; 1, or 0 after the device's message.
-    int OpenOutputDevice();
-    int OpenInputDevice();
 
     // ---- Transport ----
     void SuspendStreams(bool releaseOutput);
@@ -91,8 +89,11 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void OnDynNoiseFloor();
     void OnLinearAmp();
     void OnRecord();
-    void StartRecordingUi();
     void StopRecording();
+    // The transport buttons of both windows as the transport's state says.
+    void ShowTransport();
+    // Shows the message of a failed transport operation; true when it succeeded.
+    bool Report(const TransportResult& result);
 
     // The Help Mode button: switches help mode for the three windows.
     void OnHelpMode();
@@ -107,11 +108,13 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void StartGeneratorOutput();
     // The panel closed: the output stays open, the analyser and Record return to the main window.
     void OnGeneratorClosed();
-    // For the panel's Start and Stop.
-    bool TakeOutputForGenerator();
-    void PrepareGenerator();
-    void ShowGeneratorRunning();
+    // For the panel's Start and Stop. RunGenerator may show a message box, during which the panel
+    // can close: its caller must not touch the panel afterwards unless it still exists.
+    bool RunGenerator();
+    void HaltGenerator();
     void ResetAfterGeneratorStop();
+    // The analyser loses its source: empty sheet, display off, plain title.
+    void EmptySpectrum();
     // Rebuilds the sheet and shows it before returning.
     void FlushRepaint();
     void SetGroupTitle(const QString& title);
@@ -167,8 +170,8 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     uint32_t m_outFormatCode = 0;
     QString m_inputWavName;  // the open file's name without folder and extension
 
-    // Transport requests carried across a suspend.
-    bool m_reqOpenOutput = false, m_reqOpenInput = false, m_reqStartSpectrum = false, m_reqPause = false;
+    // The spectrum display a suspend stopped, started again by RestartStreams.
+    bool m_reqStartSpectrum = false;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -179,18 +182,13 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
   private:
     void ConnectHandlers();
     void ApplyInputDevice();
+    void ApplyInputChoice();
+    int InputIndex() const;
     void CloseAudioInput();
-    void EndSourcePlayback();
     void StartFilePlayback(const QString& path);
-    void CloseOutputForNewFormat();
-    void StopGeneratorForSource();
-    void RestartGenerator();
+    void FollowAnalysedFormat();
     void SetButton(int id, const char* text, bool checked);
     bool GeneratorOn() const;
-    void CloseFileForGenerator();
-    void ReleaseSourceForGenerator();
-    void ClearOutputMemory();
-    void StopGeneratorRecording();
     void AnalyseGenerator();
     void SetChecked(int id, bool checked);
 

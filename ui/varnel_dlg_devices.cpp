@@ -9,6 +9,7 @@
 #include "audio/format_codes.h"
 #include "res/control_ids.h"
 #include "ui/format_text.h"
+#include "ui/gen_dlg.h"
 #include "ui/message_box.h"
 #include "ui/varnel_dlg.h"
 
@@ -55,9 +56,9 @@ int FillDeviceList(QComboBox* devices, const AudioDeviceCaps* caps, int count, c
 
 // The device steps of the settings initialisation: the input list first, then the output list.
 void CVarnelDlg::InitInputDevices() {
-    CWave& wave = m_app.m_wave;
+    const CWave& wave = m_app.m_wave;
     m_app.m_preferences.ReadString("CurAudioDevIn", m_app.m_curAudioDevIn, "");
-    wave.m_numInDevices = wave.EnumInputDevices();
+    m_app.m_transport.EnumInputDevices();
     QComboBox* devices = Combo(kIdInputDevice);
     m_inDeviceIndex = FillDeviceList(devices, wave.m_inCaps, wave.m_numInDevices, m_app.m_curAudioDevIn);
     if (devices->currentIndex() >= 0 && devices->currentIndex() != wave.m_inDevice) ApplyInputDevice();
@@ -65,22 +66,22 @@ void CVarnelDlg::InitInputDevices() {
 }
 
 void CVarnelDlg::InitOutputDevices() {
-    CWave& wave = m_app.m_wave;
+    const CWave& wave = m_app.m_wave;
     m_app.m_preferences.ReadString("CurAudioDevOut", m_app.m_curAudioDevOut, "");
-    wave.m_numOutDevices = wave.EnumOutputDevices();
+    m_app.m_transport.EnumOutputDevices();
     m_outDeviceIndex =
         FillDeviceList(Combo(kIdOutputDevice), wave.m_outCaps, wave.m_numOutDevices, m_app.m_curAudioDevOut);
     if (Combo(kIdOutputDevice)->count() > 0) OnOutDeviceChange();
     FillOutFormatList();
 }
 
+// The formats of the chosen input device; the stored one selected and chosen.
 void CVarnelDlg::FillInFormatList() {
-    CWave& wave = m_app.m_wave;
+    const CWave& wave = m_app.m_wave;
     QComboBox* formats = Combo(kIdInputFormat);
     const int s = Combo(kIdInputDevice)->currentIndex();
     if (s >= 0 && s < wave.m_numInDevices) {
         formats->clear();
-        wave.m_inDevice = s;
         CopyName(m_app.m_curAudioDevIn, Combo(kIdInputDevice)->itemText(s));
         m_app.m_preferences.WriteString("CurAudioDevIn", m_app.m_curAudioDevIn);
         for (const FormatCode& f : kFormatCodes)
@@ -91,13 +92,13 @@ void CVarnelDlg::FillInFormatList() {
     ParseInFormat();
 }
 
+// The formats of the chosen output device; the stored one selected and chosen.
 void CVarnelDlg::FillOutFormatList() {
-    CWave& wave = m_app.m_wave;
+    const CWave& wave = m_app.m_wave;
     const int s = Combo(kIdOutputDevice)->currentIndex();
     if (s < 0 || s >= wave.m_numOutDevices) return;
     QComboBox* formats = Combo(kIdOutputFormat);
     formats->clear();
-    wave.m_outDevice = s;
     CopyName(m_app.m_curAudioDevOut, Combo(kIdOutputDevice)->itemText(s));
     m_app.m_preferences.WriteString("CurAudioDevOut", m_app.m_curAudioDevOut);
     for (const FormatCode& f : kFormatCodes)
@@ -106,18 +107,13 @@ void CVarnelDlg::FillOutFormatList() {
     m_outFormatCode = static_cast<uint32_t>(m_app.m_preferences.ReadInt("OUT_WAVE_FORMAT", kFormat48k16));
     SelectCode(formats, m_outFormatCode);
     ParseOutFormat();
-    if ((wave.m_outBits == 16 || wave.m_outBits == 24) && !wave.WavFileOpen() && !wave.InputOpen()) {
-        m_app.m_sampleRate = wave.m_outRate;
-        m_app.m_channels = wave.m_outChannels;
-        m_app.m_bits = wave.m_outBits;
-    }
 }
 
+// Selects the entry of a source's width and rate (any of the four rates) and disables the list.
 void CVarnelDlg::LockOutFormat(int bits, int rate) {
     uint32_t code = 0;
     for (const FormatCode& f : kFormatCodes)
-        if (static_cast<int>(f.m_bits) == bits && static_cast<int>(f.m_rate) == rate && rate != 192000)
-            code = f.m_code;
+        if (static_cast<int>(f.m_bits) == bits && static_cast<int>(f.m_rate) == rate) code = f.m_code;
     SelectCode(Combo(kIdOutputFormat), code);
     Control(kIdOutputFormat)->setEnabled(false);
 }
@@ -126,20 +122,20 @@ ParsedFormat CVarnelDlg::SelectedFormat(int listId) const {
     return ParseFormatText(Combo(listId)->currentText().toUtf8().constData());
 }
 
+// The selected input device and format become the transport's choice for its next open.
 void CVarnelDlg::ParseInFormat() {
     const ParsedFormat f = SelectedFormat(kIdInputFormat);
-    CWave& wave = m_app.m_wave;
-    wave.m_inRate = f.rate;
-    wave.m_inChannels = f.channels;
-    wave.m_inBits = f.bits;
+    m_app.m_transport.ChooseInput(InputIndex(), f.bits, f.rate, f.channels);
 }
 
 void CVarnelDlg::ParseOutFormat() {
     const ParsedFormat f = SelectedFormat(kIdOutputFormat);
-    CWave& wave = m_app.m_wave;
-    wave.m_outRate = f.rate;
-    wave.m_outChannels = f.channels;
-    wave.m_outBits = f.bits;
+    m_app.m_transport.ChooseOutput(Combo(kIdOutputDevice)->currentIndex(), f.bits, f.rate);
+}
+
+int CVarnelDlg::InputIndex() const {
+    const int index = Combo(kIdInputDevice)->currentIndex();
+    return index >= 0 && index < m_app.m_wave.m_numInDevices ? index : m_inDeviceIndex;
 }
 
 void CVarnelDlg::OnInDeviceChange() {
@@ -148,169 +144,69 @@ void CVarnelDlg::OnInDeviceChange() {
     ApplyInputDevice();
 }
 
+// A new input device: its formats listed, and an open input moved to it.
 void CVarnelDlg::ApplyInputDevice() {
-    CWave& wave = m_app.m_wave;
-    wave.m_inDevice = Combo(kIdInputDevice)->currentIndex();
     FillInFormatList();
-    if ((wave.m_streaming || m_app.m_spectrumRunning) && wave.InputOpen()) {
-        SuspendStreams(m_app.m_genRunning == 0);
-        RestartStreams();
-    }
+    ApplyInputChoice();
 }
 
 void CVarnelDlg::OnInFormatChange() {
-    CWave& wave = m_app.m_wave;
     const QComboBox* formats = Combo(kIdInputFormat);
     m_app.m_preferences.WriteInt("IN_WAVE_FORMAT", static_cast<int32_t>(formats->currentData().toUInt()));
+    ApplyInputChoice();
+}
+
+// The input list's choice applied: an open input is reopened on it with an empty history (the
+// old device and format again when the new ones refuse); the analysis follows.
+void CVarnelDlg::ApplyInputChoice() {
     const ParsedFormat f = SelectedFormat(kIdInputFormat);
-    if (f.rate == wave.m_inRate && f.channels == wave.m_inChannels && f.bits == wave.m_inBits) return;
-    auto apply = [&] {
-        wave.m_inRate = f.rate;
-        wave.m_inChannels = f.channels;
-        wave.m_inBits = f.bits;
-        m_app.m_sampleRate = f.rate;
-        m_app.m_channels = f.channels;
-        m_app.m_bits = f.bits;
-        OnHighPassChange();
-        FillRangeList(f.rate);
-        RedrawSheet();
-        RefreshScope();
-    };
-    if (!wave.m_streaming && !m_app.m_spectrumRunning) {
-        apply();
-    } else if (wave.InputOpen()) {
-        SuspendStreams(m_app.m_genRunning == 0);
-        apply();
-        RestartStreams();
+    const bool open = m_app.m_wave.InputOpen();
+    if (!Report(m_app.m_transport.SelectInput(InputIndex(), f.bits, f.rate, f.channels))) {
+        const StreamFormat now = m_app.m_transport.State().analysed;
+        SelectCode(Combo(kIdInputFormat), FormatCodeOf(static_cast<uint32_t>(now.rate),
+                                                       static_cast<uint16_t>(now.bits)));
     }
+    if (open) FollowAnalysedFormat();
+    ShowTransport();
 }
 
 void CVarnelDlg::OnOutDeviceChange() {
-    CWave& wave = m_app.m_wave;
     const int s = Combo(kIdOutputDevice)->currentIndex();
     if (s < 0) return;
-    const bool changed = s != wave.m_outDevice;
-    if (changed) wave.m_outDevice = s;
+    const bool changed = s != m_app.m_wave.m_outDevice;
     CopyName(m_app.m_curAudioDevOut, Combo(kIdOutputDevice)->itemText(s));
     m_app.m_preferences.WriteString("CurAudioDevOut", m_app.m_curAudioDevOut);
     if (!changed) return;
-
-    if (!m_app.m_genRunning && !m_app.m_genActive) {
-        if (!wave.m_streaming) return;
-        const uint32_t offset = wave.m_readOffset;
-        SuspendStreams(true);
-        RestartStreams();
-        wave.m_curOutBuffer = 0;
-        wave.m_readOffset = offset;  // a file goes on where it was
-        if (wave.m_paused) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (AudioOut* out = wave.m_hWaveOut.load()) out->Pause();
-        }
-        return;
-    }
-    // The generator owns the output: it moves to the new device. A recording of it ends first, so
-    // the file never takes samples of another format than its header's.
-    StopGeneratorRecording();
-    m_app.m_genRunning = 0;
-    const bool threadStopped = wave.m_hOutThread.joinable();
-    if (threadStopped) wave.StopOutputThread();
-    if (wave.OutputOpen()) wave.CloseOutput();
-    if (OpenOutputDevice() && wave.OutputOpen()) {
-        PrepareGenerator();
-        m_app.m_wavGen.RefreshAllTones();
-        m_app.m_genRunning = 1;
-    }
-    if (threadStopped) wave.StartOutput();
+    const CWave& wave = m_app.m_wave;
+    const bool generator = GeneratorOn();
+    // A file goes on where it was, the generator goes on, on the new device.
+    if (!Report(m_app.m_transport.SelectOutput(s, wave.m_outBits, wave.m_outRate)) && generator &&
+        !wave.InputOpen())
+        EmptySpectrum();
+    ShowTransport();
 }
 
 void CVarnelDlg::OnOutFormatChange() {
-    CWave& wave = m_app.m_wave;
-    const int32_t oldRate = wave.m_outRate, oldChannels = wave.m_outChannels, oldBits = wave.m_outBits;
+    const CWave& wave = m_app.m_wave;
+    const int32_t oldRate = wave.m_outRate, oldBits = wave.m_outBits;
     m_outFormatCode = Combo(kIdOutputFormat)->currentData().toUInt();
-    if (GeneratorOn()) StopGeneratorRecording();
-    ParseOutFormat();
-    if (wave.OutputOpen()) {
-        const bool threadStopped = wave.m_hOutThread.joinable();
-        if (threadStopped) wave.StopOutputThread();
-        wave.CloseOutput();
-        if (!OpenOutputDevice()) {
-            wave.m_outRate = oldRate;
-            wave.m_outChannels = oldChannels;
-            wave.m_outBits = oldBits;
-            FillOutFormatList();  // selects the stored, previous format again
-            OpenOutputDevice();
-        }
-        if (wave.OutputOpen() && threadStopped) wave.StartOutput();
+    const ParsedFormat f = SelectedFormat(kIdOutputFormat);
+    const int device = Combo(kIdOutputDevice)->currentIndex();
+    const bool generator = GeneratorOn();
+    if (!Report(m_app.m_transport.SelectOutput(device, f.bits, f.rate))) {
+        // The previous format again, on the list and on the device.
+        SelectCode(Combo(kIdOutputFormat), FormatCodeOf(static_cast<uint32_t>(oldRate),
+                                                        static_cast<uint16_t>(oldBits)));
+        m_app.m_transport.SelectOutput(device, oldBits, oldRate);
+        if (generator && !wave.InputOpen()) EmptySpectrum();
+        ShowTransport();
+        return;
     }
-    if (!wave.WavFileOpen() && !wave.InputOpen()) {
-        m_app.m_sampleRate = wave.m_outRate;
-        m_app.m_channels = wave.m_outChannels;
-        m_app.m_bits = wave.m_outBits;
-        FillRangeList(wave.m_outRate);
-        m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
-        m_app.m_fft.Setup(m_app.m_fftLength);
-        wave.ResetDecimators();
-        RedrawSheet();
-    }
-    if (m_app.m_pGenDlg != nullptr || m_app.m_genRunning) {
-        m_app.m_wavGen.ApplyScaleLimitsAll();
-        PrepareGenerator();
-        m_app.m_genRunning = 0;
-        if (!wave.WavFileOpen() && !wave.InputOpen()) {
-            m_reqStartSpectrum = false;
-            m_app.m_spectrumRunning = 0;
-            StartSpectrumDisplay();
-        }
-        if (m_app.m_genActive) {
-            PrepareGenerator();
-            m_app.m_wavGen.RefreshAllTones();
-            m_app.m_genRunning = 1;
-        }
+    if (generator) {
+        if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->RefreshAllToneScales();
+        if (!wave.InputOpen()) FollowAnalysedFormat();
     }
     m_app.m_preferences.WriteInt("OUT_WAVE_FORMAT", static_cast<int32_t>(m_outFormatCode));
     RefreshScope();
-}
-
-int CVarnelDlg::OpenOutputDevice() {
-    CWave& wave = m_app.m_wave;
-    wave.m_outDevice = Combo(kIdOutputDevice)->currentIndex();
-    ParseOutFormat();
-    const int32_t r = wave.OpenOutput(wave.m_outBits, wave.m_outDevice, wave.m_outRate);
-    if (r != 0) {
-        ShowMessageBox(this, QString::fromStdString(OutputOpenErrorText(static_cast<AudioResult>(r))),
-                       "Varnel");
-        return 0;
-    }
-    if (AudioOut* out = wave.m_hWaveOut.load()) out->Reset();
-    return 1;
-}
-
-int CVarnelDlg::OpenInputDevice() {
-    CWave& wave = m_app.m_wave;
-    if (wave.InputOpen()) return 1;
-    int index = Combo(kIdInputDevice)->currentIndex();
-    if (index < 0 || index >= wave.m_numInDevices) index = m_inDeviceIndex;
-    wave.m_inDevice = index;
-    ParseInFormat();
-    const int32_t r = wave.OpenInput(wave.m_inBits, wave.m_inDevice, wave.m_inRate, wave.m_inChannels);
-    if (r != 0) {
-        ShowMessageBox(this, QString::fromStdString(InputOpenErrorText(static_cast<AudioResult>(r))),
-                       "Varnel");
-        return 0;
-    }
-    if (wave.PrepareInputBuffers() != 1) {
-        ShowMessageBox(this, "Not enough Heap memory", "Varnel");
-        wave.CloseInput();
-        return 0;
-    }
-    m_app.m_sampleRate = wave.m_inRate;
-    m_app.m_bits = wave.m_inBits;
-    m_app.m_channels = wave.m_inChannels;
-    RefreshScope();
-    return 1;
-}
-
-// The generator's signal is being recorded (no input device is open): the file is finished.
-void CVarnelDlg::StopGeneratorRecording() {
-    if (m_app.m_wave.m_recording && !m_app.m_wave.InputOpen()) StopRecording();
+    ShowTransport();
 }

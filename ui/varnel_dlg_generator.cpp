@@ -1,11 +1,7 @@
 // The generator's run control on the main window's side: the Generator button hands the output
 // device to the generator and opens its panel; Start, Stop and the panel's close come back here to
-// switch the analyser to the generator's signal and back.
+// switch the analyser to the generator's signal and back. The transport does the hand-over.
 #include <QAbstractButton>
-#include <QComboBox>
-#include <chrono>
-#include <cstring>
-#include <thread>
 
 #include "res/control_ids.h"
 #include "ui/gen_dlg.h"
@@ -23,87 +19,31 @@ void CVarnelDlg::OnGenerator() {
         m_app.m_pGenDlg->BringToFront();
         return;
     }
-    CWave& wave = m_app.m_wave;
-    if (wave.InputOpen()) {
-        ReleaseSourceForGenerator();
-    } else if (wave.WavFileOpen()) {
-        CloseFileForGenerator();
-        ReleaseSourceForGenerator();
-    }
+    if (m_app.m_wave.InputOpen()) CloseAudioInput();
+    CloseInputFile();
     auto* panel = new CGenDlg(m_app, this);
     m_app.m_pGenDlg = panel;
     panel->OnInitDialog();
     panel->show();
-    if (wave.OutputOpen() && wave.m_paused) {
-        if (AudioOut* out = wave.m_hWaveOut.load()) out->Restart();
-        wave.m_paused = 0;
-    }
     StartGeneratorOutput();
 }
 
-// The playback stops before the file it reads is closed.
-void CVarnelDlg::CloseFileForGenerator() {
-    CWave& wave = m_app.m_wave;
-    if (wave.m_hInThread.joinable()) wave.StopInputThread();
-    if (wave.m_hOutThread.joinable()) wave.StopOutputThread();
-    wave.m_streaming = 0;
-    wave.CloseWavFile();
-}
-
-// The input device or file gives way: nothing plays, the history is cleared, the input is closed.
-void CVarnelDlg::ReleaseSourceForGenerator() {
-    CloseAudioInput();
-    SetChecked(kIdOpenAudioInput, false);
-}
-
+// The generator takes the output device in the chosen output format (Ready) and the analyser
+// follows it. A device that refuses leaves it Ready without a device; Start tries again.
 void CVarnelDlg::StartGeneratorOutput() {
-    CWave& wave = m_app.m_wave;
-    if (wave.WavFileOpen()) CloseFileForGenerator();
-    if (wave.OutputOpen() && m_app.m_wavGen.m_rate == static_cast<double>(wave.m_outRate)) {
-        ClearOutputMemory();
-    } else {
-        wave.m_outChannels = 2;
-        FillOutFormatList();
-        // The output thread stops before the device it writes to is closed.
-        if (wave.m_hOutThread.joinable()) wave.StopOutputThread();
-        if (wave.OutputOpen()) wave.CloseOutput();
-        if (wave.OutputOpen())
-            ClearOutputMemory();
-        else
-            OpenOutputDevice();
+    FillOutFormatList();
+    if (Report(m_app.m_transport.ReadyGenerator())) {
+        if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->RefreshAllToneScales();
+        if (!m_app.m_wave.InputOpen()) AnalyseGenerator();
     }
-    if (!wave.OutputOpen()) return;
-
-    PrepareGenerator();
-    m_app.m_genRunning = 1;
-    if (!wave.InputOpen()) AnalyseGenerator();
-    Control(kIdPlay)->setEnabled(false);
-    wave.m_playing = 0;
-    Control(kIdRecord)->setEnabled(true);
-    SetChecked(kIdOpenInputWavFile, false);
-}
-
-// The output queue's memory is cleared while no thread plays from it.
-void CVarnelDlg::ClearOutputMemory() {
-    CWave& wave = m_app.m_wave;
-    if (wave.m_hOutThread.joinable()) wave.StopOutputThread();
-    std::memset(wave.m_outBuffers, 0, sizeof wave.m_outBuffers);
-}
-
-// The engine takes the output rate; an open panel's sliders take the limits of that rate.
-void CVarnelDlg::PrepareGenerator() {
-    m_app.m_wavGen.Prepare(m_app.m_wave.m_outRate);
-    if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->RefreshAllToneScales();
+    ShowTransport();
 }
 
 // The analyser shows the generator's own signal, at the output format.
 void CVarnelDlg::AnalyseGenerator() {
-    CWave& wave = m_app.m_wave;
-    m_app.m_sampleRate = wave.m_outRate;
-    m_app.m_bits = wave.m_outBits;
     m_reqStartSpectrum = false;
     m_app.m_spectrumRunning = 0;
-    FillRangeList(wave.m_outRate);
+    FillRangeList(m_app.m_sampleRate);
     m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
     m_app.m_fft.Setup(m_app.m_fftLength);
     StartSpectrumDisplay();
@@ -112,32 +52,26 @@ void CVarnelDlg::AnalyseGenerator() {
     RefreshScope();
 }
 
-// Start's first half: the input device and the file give way and the output device is ready. False
-// when the device would not open (its message was shown).
-bool CVarnelDlg::TakeOutputForGenerator() {
-    CWave& wave = m_app.m_wave;
-    if (wave.InputOpen()) {
-        OnOpenAudioInput();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+// The panel's Start: the input and the file give way, the generator plays and is analysed. False
+// when the device refused (its message was shown; the panel may have closed meanwhile).
+bool CVarnelDlg::RunGenerator() {
+    if (m_app.m_wave.InputOpen()) CloseAudioInput();
+    CloseInputFile();
+    const bool started = Report(m_app.m_transport.StartGenerator());
+    if (started) {
+        if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->RefreshAllToneScales();
+        AnalyseGenerator();
     }
-    if (wave.WavFileOpen()) CloseInputFile();
-    if (wave.OutputOpen()) {
-        if (wave.m_paused) {
-            if (AudioOut* out = wave.m_hWaveOut.load()) out->Restart();
-            wave.m_paused = 0;
-        }
-        return true;
-    }
-    return OpenOutputDevice() != 0;
+    ShowTransport();
+    return started;
 }
 
-// Start's last half: the analyser follows the generator and the output thread runs.
-void CVarnelDlg::ShowGeneratorRunning() {
-    CWave& wave = m_app.m_wave;
-    Control(kIdOutputFormat)->setEnabled(true);
-    StartSpectrumDisplay();
-    SetGroupTitle(kGeneratorTitle);
-    if (m_app.m_genRunning && wave.OutputOpen() && !wave.m_hOutThread.joinable()) wave.StartOutput();
+// The panel's Stop: the synthesis goes quiet, the analyser starts again from nothing.
+void CVarnelDlg::HaltGenerator() {
+    m_app.m_transport.StopGenerator();
+    ResetAfterGeneratorStop();
+    SetGroupTitle("Spectrum");
+    ShowTransport();
 }
 
 // Stop: the analyser starts again from nothing, for the current window and length.
@@ -153,6 +87,16 @@ void CVarnelDlg::ResetAfterGeneratorStop() {
     FlushRepaint();
 }
 
+// Nothing feeds the analyser any more: the sheet is emptied, the spectrum display switched off and
+// the title put back, so no last spectrum stays on the screen as if live.
+void CVarnelDlg::EmptySpectrum() {
+    m_app.m_spectrumRunning = 0;
+    m_reqStartSpectrum = false;
+    SetGroupTitle("Spectrum");
+    ResetAfterGeneratorStop();
+    ShowTransport();
+}
+
 // The pending paints finish before the caller goes on: the sheet is rebuilt and shown at once.
 void CVarnelDlg::FlushRepaint() {
     if (m_ended) return;
@@ -160,16 +104,13 @@ void CVarnelDlg::FlushRepaint() {
     if (m_sheet != nullptr) m_sheet->update();
 }
 
+// The panel closed: the output stays open, the analyser and Record return to the main window.
 void CVarnelDlg::OnGeneratorClosed() {
-    CWave& wave = m_app.m_wave;
-    m_app.m_genRunning = 0;
-    if (wave.InputOpen()) {
-        Control(kIdPlay)->setEnabled(true);
-    } else {
-        StopRecording();
-        Control(kIdRecord)->setEnabled(false);
-    }
-    m_sheetSurface = QImage();
-    m_app.m_spectrumUpdated = 0;
-    FlushRepaint();
+    const bool analysed = GeneratorOn() && !m_app.m_wave.InputOpen();
+    m_app.m_transport.ReleaseGenerator();
+    if (analysed)
+        EmptySpectrum();
+    else
+        FlushRepaint();
+    ShowTransport();
 }

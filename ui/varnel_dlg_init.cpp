@@ -19,16 +19,14 @@
 // analysis display reset, the layout, the transport buttons, the settings lists, the high-pass family,
 // the noise-floor box, the help table, the log layout, and last the tick; then the window is placed and shown.
 int CVarnelDlg::OnInitDialog() {
-    m_reqOpenOutput = m_reqOpenInput = false;
     m_app.m_mainReady = 1;
     m_app.m_tickPeriod = 33;
 
-    // Nothing is open yet: the engine starts from its default formats.
-    CWave& wave = m_app.m_wave;
+    // Nothing is open yet: the devices start from their default formats.
+    const CWave& wave = m_app.m_wave;
     if (!wave.WavFileOpen() && !wave.OutputOpen() && !wave.InputOpen()) {
-        wave.m_fileChannels = 2, wave.m_fileBits = 16, wave.m_fileRate = 44100;
-        wave.m_inChannels = 2, wave.m_inRate = 48000, wave.m_inBits = 16;
-        wave.m_outChannels = 2, wave.m_outRate = 48000, wave.m_outBits = 16;
+        m_app.m_transport.ChooseInput(wave.m_inDevice, 16, 48000, 2);
+        m_app.m_transport.ChooseOutput(wave.m_outDevice, 16, 48000);
     }
 
     ResetAnalysisDisplay();
@@ -38,7 +36,6 @@ int CVarnelDlg::OnInitDialog() {
     LayoutControls();
 
     Control(kIdPlay)->setEnabled(false);
-    wave.m_playing = 0;
     Control(kIdRecord)->setEnabled(false);
     Control(kIdStartSpectrum)->setEnabled(false);
 
@@ -129,7 +126,7 @@ void CVarnelDlg::BuildHelpTable() {
 void CVarnelDlg::ResetAnalysisDisplay() {
     m_app.m_spectrumUpdated = 0;
     m_app.m_spectrumRunning = 0;
-    m_reqStartSpectrum = m_reqPause = false;
+    m_reqStartSpectrum = false;
     m_blitSheet = true;
     m_floorRestart = true;
     m_labelsShown = 0;

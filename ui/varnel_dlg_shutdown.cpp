@@ -29,7 +29,6 @@ void CVarnelDlg::EndRun() {
 // Timers first, so no tick or lamp runs while the rest goes; then the streams, with pauses that let
 // the audio threads leave before the file, the recording and the surfaces are released.
 void CVarnelDlg::OnDestroy() {
-    CWave& wave = m_app.m_wave;
     StopAcquisitionTick(m_tick, m_timers);
     if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->KillSaturationTimer();
     m_app.m_genSatTimerId = 0;
@@ -40,18 +39,10 @@ void CVarnelDlg::OnDestroy() {
         delete scope;
     }
 
+    // The streams stop, the recording is finished, the input and the file close; the output
+    // thread is gone before the file it reads.
     SuspendStreams(true);
-    // An input device opened without a capture thread has no thread to close it.
-    if (wave.InputOpen()) wave.CloseInput();
-    Pause(200);
-
-    if (wave.WavFileOpen()) {
-        wave.CloseWavFile();
-        Pause(200);
-    }
-
-    wave.m_recording = 0;
-    wave.FinishWavFile();
+    m_app.m_transport.CloseSource();
     Pause(200);
 
     std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());

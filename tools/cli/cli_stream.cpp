@@ -10,7 +10,6 @@
 #include <ctime>
 #include <thread>
 
-#include "audio/device_errors.h"
 #include "core/app.h"
 #include "tools/cli/cli_common.h"
 
@@ -23,12 +22,6 @@ using Clock = std::chrono::steady_clock;
 // which bounds frame 0's time as closely.
 constexpr auto kLookInterval = std::chrono::milliseconds(100);
 
-// Nothing here reads the analysis, and no display follows the file: the tap is off, and the output
-// thread refills half its queue at a time.
-void StreamWithoutDisplay(CWave& wave) {
-    wave.m_tapOn = 0;
-    wave.m_refillBatch = kLargeRefillBatch;
-}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -64,8 +57,8 @@ class PaceFit {
     double m_first = 0, m_last = 0;
 };
 
-QString DeviceMessage(const std::string& text, AudioResult code) {
-    return QString("%1 (code %2)").arg(QString::fromStdString(text)).arg(code);
+QString DeviceMessage(const TransportResult& result) {
+    return QString("%1 (code %2)").arg(QString::fromStdString(result.message)).arg(result.code);
 }
 
 bool ParseRecordFormat(const QCommandLineParser& parser, int* rate, int* bits, double* seconds,
@@ -100,38 +93,35 @@ int RunPlay(const QStringList& arguments) {
 
     // Only the device asked for is opened: the list is looked at as far as that entry, not probed whole.
     CWave& wave = theApp.m_wave;
-    StreamWithoutDisplay(wave);
+    CTransport& transport = theApp.m_transport;
+    transport.StreamWithoutDisplay();
     const int device = wave.FindOutputDevice(parser.value("device").toStdString());
     if (device < 0) return Fail(kExitUsage, QString("no output device '%1'").arg(parser.value("device")));
-    const QString path = parser.positionalArguments()[0];
-    if (wave.OpenWavFile(path.toLocal8Bit().constData()) != 1)
-        return Fail(kExitRefused, QString("%1 cannot be played").arg(path));
-    double seconds = static_cast<double>(wave.m_dataLength) /
-                     (static_cast<double>(wave.m_fileChannels * wave.m_fileBits / 8) * wave.m_fileRate);
+    double seconds = 0.0;
     if (parser.isSet("seconds") && (!ToDouble(parser.value("seconds"), &seconds) || seconds <= 0.0))
         return Fail(kExitUsage, "--seconds must be above 0");
-
-    const AudioResult opened = wave.OpenOutput(wave.m_fileBits, device, wave.m_fileRate);
-    if (opened != kAudioOk) {
-        wave.CloseWavFile();
-        return Fail(kExitRefused, DeviceMessage(OutputOpenErrorText(opened), opened));
-    }
-    wave.m_outDevice = device;
-    wave.m_outBits = wave.m_fileBits;
-    wave.m_outRate = wave.m_fileRate;
-    wave.m_playing = 1;
+    const QString path = parser.positionalArguments()[0];
+    transport.ChooseOutput(device, 16, 48000);  // the file's own width and rate replace these
     const Clock::time_point start = Clock::now();
     const double startUnix = UnixNow();
-    wave.StartOutput();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    wave.StopOutputThread();
-    const uint32_t underruns = wave.OutputOpen() ? wave.m_hWaveOut.load()->UnderrunCount() : 0;
+    const TransportResult opened = transport.OpenFile(path.toLocal8Bit().constData());
+    if (!wave.WavFileOpen()) {
+        if (!opened.message.empty()) std::fprintf(stderr, "%s\n", opened.message.c_str());
+        return Fail(kExitRefused, QString("%1 cannot be played").arg(path));
+    }
+    if (!opened.Ok()) {
+        transport.CloseSource();
+        return Fail(kExitRefused, DeviceMessage(opened));
+    }
+    if (!parser.isSet("seconds"))
+        seconds = static_cast<double>(wave.m_dataLength) /
+                  (static_cast<double>(wave.m_fileChannels * wave.m_fileBits / 8) * wave.m_fileRate);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds) - (Clock::now() - start));
+    const AudioOut* out = wave.m_hWaveOut.load();
+    const uint32_t underruns = out != nullptr ? out->UnderrunCount() : 0;
     const double played = SecondsSince(start);
-    wave.m_playing = 0;
-    wave.CloseOutput();
-    wave.m_streaming = 0;
-    wave.m_closeSettleMs = 0;  // the output thread, the file's only reader, has ended
-    wave.CloseWavFile();
+    transport.StopAll(true);
+    transport.CloseSource();
     std::printf("played %s on '%s': %d Hz, %d bits, %.3f s\n", path.toLocal8Bit().constData(),
                 wave.m_outCaps[device].m_name, wave.m_fileRate, wave.m_fileBits, played);
     std::printf("started at: %.6f\n", startUnix);
@@ -166,26 +156,19 @@ int RunRecord(const QStringList& arguments) {
         return Fail(kExitUsage, "--seconds: a WAV file cannot hold that much at this rate and width");
 
     CWave& wave = theApp.m_wave;
-    StreamWithoutDisplay(wave);
+    CTransport& transport = theApp.m_transport;
+    transport.StreamWithoutDisplay();
     const int device = wave.FindInputDevice(parser.value("device").toStdString());
     if (device < 0) return Fail(kExitUsage, QString("no input device '%1'").arg(parser.value("device")));
-    const AudioResult opened = wave.OpenInput(bits, device, rate, 2);
-    if (opened != kAudioOk) return Fail(kExitRefused, DeviceMessage(InputOpenErrorText(opened), opened));
-    wave.m_inDevice = device;
-
+    transport.ChooseInput(device, bits, rate, 2);
+    transport.LimitRecording(static_cast<uint32_t>(frames * frameBytes));  // exactly the frames asked for
+    if (const TransportResult opened = transport.OpenInput(); !opened.Ok())
+        return Fail(kExitRefused, DeviceMessage(opened));
     const QString path = parser.positionalArguments()[0];
-    if (wave.CreateWavFile(2, bits, path.toLocal8Bit().constData(), rate) != 1) {
-        wave.CloseInput();
-        return Fail(kExitRefused, QString("Could Not Open the Output WAV File %1").arg(path));
-    }
-    wave.m_recMaxBytes = static_cast<uint32_t>(frames * frameBytes);  // exactly the frames asked for
-    wave.m_recording = 1;
-    if (wave.PrepareInputBuffers() != 1 || wave.StartInputThread() != 1) {
-        const AudioResult code = wave.m_inStartResult;
-        wave.m_recording = 0;
-        wave.CloseInput();
-        wave.FinishWavFile();
-        return Fail(kExitRefused, DeviceMessage(InputStartErrorText(code), code));
+    if (const TransportResult created = transport.StartRecording(path.toLocal8Bit().constData());
+        !created.Ok()) {
+        transport.CloseSource();
+        return Fail(kExitRefused, QString("%1 %2").arg(QString::fromStdString(created.message), path));
     }
 
     // The pace is the slope of a straight line fitted through every moment the recording grew (frames
@@ -210,9 +193,8 @@ int RunRecord(const QStringList& arguments) {
     }
     const AudioIn* in = wave.m_hWaveIn.load();
     const uint32_t overruns = in != nullptr ? in->OverrunCount() : 0;
-    wave.m_recording = 0;
-    wave.StopInputThread();
-    wave.FinishWavFile();
+    transport.StopRecording();
+    transport.CloseSource();
     const uint32_t recorded = lastBytes / frameBytes;
     std::printf("recorded %s from '%s': %d Hz, %d bits, %u frames (%.3f s)\n", path.toLocal8Bit().constData(),
                 wave.m_inCaps[device].m_name, rate, bits, recorded, static_cast<double>(recorded) / rate);
