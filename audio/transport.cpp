@@ -66,6 +66,7 @@ void CTransport::ChooseInput(int device, int bits, int rate, int channels) {
 }
 
 TransportResult CTransport::SelectOutput(int device, int bits, int rate) {
+    const int oldDevice = m_outDevice, oldBits = m_outBits, oldRate = m_outRate;
     const StreamFormat before = OpenOutputFormat();
     ChooseOutput(device, bits, rate);
     if (!m_wave.OutputOpen()) {
@@ -81,12 +82,23 @@ TransportResult CTransport::SelectOutput(int device, int bits, int rate) {
     const bool generator = m_genRunning != 0;
     m_genRunning = 0;  // the output thread asks the engine for nothing while the device changes
     CloseOutputDevice();
-    if (TransportResult opened = OpenOutputAt(device, bits, rate); !opened.Ok()) {
-        // What played on the old device stops; the next Play or Start tries the device again.
+    TransportResult opened = OpenOutputAt(device, bits, rate);
+    if (!opened.Ok()) {
+        // The old device and format again. What played on it does not sound again unasked: a file is
+        // held where it was, the generator is Ready; Play or Start goes on.
         m_genActive = 0;
-        m_wave.m_playing = 0;
-        m_wave.m_paused = 0;
+        ChooseOutput(oldDevice, oldBits, oldRate);
+        if (OpenOutputAt(oldDevice, oldBits, oldRate).Ok()) {
+            if (filePlays) m_wave.m_paused = 1;
+            m_genRunning = generator ? 1 : 0;
+            StartOutputThread(filePlays ? offset : 0);
+        } else {
+            m_wave.m_playing = 0;
+            m_wave.m_paused = 0;
+        }
         if (generator && !m_wave.InputOpen()) ClearAnalysis();
+        m_lastError = opened.code;
+        m_lastMessage = opened.message;
         return opened;
     }
     if (generator) {

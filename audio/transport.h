@@ -71,9 +71,9 @@ class CTransport {
     void ChooseInput(int device, int bits, int rate, int channels);
     // A new output device or format. An open output is closed and reopened on it; a file goes on at
     // the frame it had reached (paused if it was), the generator goes on at the new rate. A recording
-    // of the output ends first when the format changes. When the new device refuses: a file's playback
-    // and the generator stop (the output stays closed, their next start tries again), the error is
-    // returned.
+    // of the output ends first when the format changes. When the new device refuses, the old device
+    // and format are opened again, a file is held where it was and the generator stops (Ready); the
+    // error is returned.
     TransportResult SelectOutput(int device, int bits, int rate);
     // A new input device or format. An open input is stopped, closed and opened again on it, its
     // history cleared, its recording finished; when the new one refuses, the old one is opened again

@@ -178,11 +178,16 @@ void CVarnelDlg::OnOutDeviceChange() {
     m_app.m_preferences.WriteString("CurAudioDevOut", m_app.m_curAudioDevOut);
     if (!changed) return;
     const CWave& wave = m_app.m_wave;
+    const int previous = wave.m_outDevice;
     const bool generator = GeneratorOn();
-    // A file goes on where it was, the generator goes on, on the new device.
-    if (!Report(m_app.m_transport.SelectOutput(s, wave.m_outBits, wave.m_outRate)) && generator &&
-        !wave.InputOpen())
-        EmptySpectrum();
+    // A file goes on where it was, the generator goes on, on the new device; a device that refuses
+    // gives way to the previous one again, with nothing sounding on it unasked.
+    if (!Report(m_app.m_transport.SelectOutput(s, wave.m_outBits, wave.m_outRate))) {
+        Combo(kIdOutputDevice)->setCurrentIndex(previous);
+        CopyName(m_app.m_curAudioDevOut, Combo(kIdOutputDevice)->itemText(previous));
+        m_app.m_preferences.WriteString("CurAudioDevOut", m_app.m_curAudioDevOut);
+        if (generator && !wave.InputOpen()) EmptySpectrum();
+    }
     ShowTransport();
 }
 
@@ -197,7 +202,6 @@ void CVarnelDlg::OnOutFormatChange() {
         // The previous format again, on the list and on the device.
         SelectCode(Combo(kIdOutputFormat), FormatCodeOf(static_cast<uint32_t>(oldRate),
                                                         static_cast<uint16_t>(oldBits)));
-        m_app.m_transport.SelectOutput(device, oldBits, oldRate);
         if (generator && !wave.InputOpen()) EmptySpectrum();
         ShowTransport();
         return;

@@ -91,6 +91,7 @@ void CVarnelDlg::ResetAfterGeneratorStop() {
 // the title put back, so no last spectrum stays on the screen as if live.
 void CVarnelDlg::EmptySpectrum() {
     m_app.m_spectrumRunning = 0;
+    m_labelsShown = 0;
     m_reqStartSpectrum = false;
     SetGroupTitle("Spectrum");
     ResetAfterGeneratorStop();

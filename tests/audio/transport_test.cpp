@@ -355,8 +355,8 @@ TEST_F(TransportTest, TheGeneratorTakesTheOutputAndGivesWayWithoutSounding) {
     EXPECT_FALSE(State().genRunning);
 }
 
-// The output refuses while the generator runs: it stops (Ready without a device), its recording ends,
-// and the next Start opens the device again.
+// The output refuses a new format while the generator runs: the old format is opened again with the
+// generator stopped (Ready), its recording ended; Start plays again. A file is held where it was.
 TEST_F(TransportTest, AnOutputThatFailsUnderTheGeneratorStopsIt) {
     ASSERT_TRUE(m_transport->StartGenerator().Ok());
     const std::string gen = m_dir + "/gen.wav";
@@ -366,12 +366,23 @@ TEST_F(TransportTest, AnOutputThatFailsUnderTheGeneratorStopsIt) {
     EXPECT_EQ(failed.code, kAudioNoDriver);
     const TransportState s = State();
     EXPECT_FALSE(s.genRunning);
-    EXPECT_FALSE(s.genReady);
-    EXPECT_FALSE(s.outputOpen);
+    EXPECT_TRUE(s.genReady);
+    EXPECT_EQ(s.output, (StreamFormat{48000, 16, 2}));
     EXPECT_FALSE(s.recording);
     EXPECT_EQ(ReadHeader(gen).rate, 48000u);
     ASSERT_TRUE(m_transport->StartGenerator().Ok());
-    EXPECT_EQ(State().output, (StreamFormat{96000, 24, 2}));
+    EXPECT_TRUE(State().genRunning);
+
+    m_transport->ReleaseGenerator();
+    ASSERT_TRUE(m_transport->OpenFile(File("f.wav", 48000, 16, 4.0).c_str()).Ok());
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_readOffset > 20000u; }, 2000ms));
+    VirtualOutputFaults().FailNextOpen(kAudioNoDriver);
+    EXPECT_FALSE(m_transport->SelectOutput(m_virtualOut, 16, 48000).Ok());
+    EXPECT_TRUE(State().paused);
+    const uint32_t held = m_wave->m_readOffset;
+    EXPECT_GT(held, 20000u);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(m_wave->m_readOffset, held);
 }
 
 // Many device and format changes while a file plays and while the generator runs: every one ends in a

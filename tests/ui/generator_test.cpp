@@ -286,4 +286,77 @@ TEST_F(GeneratorTest, StartWithTheInputOpenClosesTheInputFirst) {
     EXPECT_EQ(dlg->m_group->title(), "Spectrum of the Audio Generator");
 }
 
+// The input was open at 96 kHz: the generator's Start analyses at the output's rate, so its 1 kHz tone
+// reads 1 kHz.
+TEST_F(GeneratorTest, StartAnalysesAtTheOutputsRateWhateverTheInputWas) {
+    Store({{"GEN_FREQ0", "1000000"}, {"GEN_FREQ_ATT0", "-20"}, {"GEN0_OUT_MODE", "3"}, {"GEN0_WAVEFORM", "0"},
+           {"GEN_FREQ_ATT1", "-100"}, {"GEN_FREQ_ATT2", "-100"}, {"GEN_FREQ_ATT3", "-100"}, {"GEN_FREQ_ATT4", "-100"},
+           {"GEN_FREQ_ATT5", "0"}, {"GEN_FREQ_SCALE0", "0"}});
+    OpenOnVirtualDevices();
+    PickText(kIdInputFormat, "96 kHz, 16 bits");
+    Click(kIdOpenAudioInput);
+    ASSERT_EQ(app->m_sampleRate, 96000);
+    CGenDlg* panel = OpenPanel();
+    panel->Button(kIdGenStart)->click();
+    EXPECT_EQ(app->m_sampleRate, 48000);
+    Spin(800);
+    ASSERT_GE(dlg->m_labelsShown, 1);
+    EXPECT_NEAR(dlg->m_peak[0].frequency, 1000, 1);
+}
+
+// Closing the panel while the analyser shows the generator: the sheet empties and the spectrum
+// display, its button and the title go back to rest; nothing frozen stays under "Stop Spectrum".
+TEST_F(GeneratorTest, ClosingThePanelEmptiesTheGeneratorsSpectrum) {
+    CGenDlg* panel = OpenPanel();
+    panel->Button(kIdGenStart)->click();
+    Spin(400);
+    ASSERT_GE(dlg->m_labelsShown, 1);
+    panel->Button(kIdGenClose)->click();
+    EXPECT_EQ(app->m_spectrumRunning, 0);
+    EXPECT_EQ(Box(kIdStartSpectrum)->text(), "Start Spectrum");
+    EXPECT_FALSE(Box(kIdStartSpectrum)->isChecked());
+    EXPECT_EQ(dlg->m_group->title(), "Spectrum");
+    EXPECT_EQ(dlg->m_labelsShown, 0);
+    Spin(200);
+    EXPECT_EQ(dlg->m_labelsShown, 0);
+}
+
+// Start's device message is open when the user closes the panel: nothing touches the panel after it.
+TEST_F(GeneratorTest, ClosingThePanelUnderStartsMessageIsSafe) {
+    CGenDlg* panel = OpenPanel();
+    QPointer<CGenDlg> alive(panel);
+    SetMessageBoxResponder([&](QWidget*, const QString& text, const QString&, QMessageBox::Icon) {
+        messages.push_back(text.toStdString());
+        if (alive) alive->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as a nested loop would
+    });
+    Click(kIdOpenAudioInput);  // the output is free again: Start must open it
+    VirtualOutputFaults().FailNextOpen(kAudioNoDriver);
+    panel->Button(kIdGenStart)->click();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(app->m_pGenDlg, nullptr);
+    EXPECT_EQ(app->m_genRunning, 0);
+    EXPECT_EQ(app->m_genActive, 0);
+}
+
+// The output refuses a new format while the generator runs: the panel shows Start with its lamp
+// off, and the analyser is emptied instead of showing the last spectrum.
+TEST_F(GeneratorTest, AnOutputThatFailsUnderTheRunningGeneratorStopsItVisibly) {
+    CGenDlg* panel = OpenPanel();
+    panel->Button(kIdGenStart)->click();
+    Spin(300);
+    VirtualOutputFaults().RefuseFormat(96000, 16);
+    PickText(kIdOutputFormat, "96 kHz, 16-bit");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(panel->Button(kIdGenStart)->text(), "Start");
+    EXPECT_FALSE(panel->Button(kIdGenStart)->isChecked());
+    EXPECT_FALSE(panel->Button(kIdGenSaturation)->isEnabled());
+    EXPECT_EQ(app->m_spectrumRunning, 0);
+    EXPECT_EQ(dlg->m_labelsShown, 0);
+    EXPECT_EQ(List(kIdOutputFormat)->currentText(), "48 kHz, 16-bit");  // the format it had
+    EXPECT_TRUE(app->m_wave.OutputOpen());
+    panel->Button(kIdGenStart)->click();  // starts again on the device it had
+    EXPECT_EQ(panel->Button(kIdGenStart)->text(), "Stop");
+}
+
 }  // namespace

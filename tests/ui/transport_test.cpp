@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/virtual_devices.h"
 #include "transport_fixture.h"
 #include "ui/format_text.h"
 
@@ -138,6 +139,122 @@ TEST_F(TransportTest, ARecordingThatCannotBeCreatedSaysSo) {
     EXPECT_EQ(messages[0], "Varnel: Could Not Open the Output WAV File");
     EXPECT_EQ(Box(kIdRecord)->text(), "Record");
     EXPECT_FALSE(Box(kIdRecord)->isChecked());
+}
+
+// A file plays at its own rate, 192 kHz included; a rate the program does not play is refused at
+// the open with the reader's message instead of playing at the wrong speed.
+TEST_F(TransportTest, AFilePlaysAtItsRateOrIsRefused) {
+    OpenOnVirtualDevices();
+    openAnswer = QString::fromStdString(ToneFile(m_configDir.path(), "slow.wav", 22050));
+    Click(kIdOpenInputWavFile);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Error: Could not cope with this File format");
+    EXPECT_FALSE(app->m_wave.WavFileOpen());
+    EXPECT_FALSE(Box(kIdOpenInputWavFile)->isChecked());
+    EXPECT_FALSE(Box(kIdPlay)->isEnabled());
+
+    openAnswer = QString::fromStdString(ToneFile(m_configDir.path(), "fast.wav", 192000));
+    Click(kIdOpenInputWavFile);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(List(kIdOutputFormat)->currentText(), "192 kHz, 16-bit");
+    EXPECT_EQ(app->m_wave.m_openOutRate, 192000);
+    EXPECT_EQ(Box(kIdPlay)->text(), "Stop Playing");
+}
+
+// Failures look like failures: an input that will not open leaves the buttons as before the click,
+// Play over an output that will not open stays unchecked, Start Spectrum without a source unchecks.
+TEST_F(TransportTest, FailuresAreShownAsFailures) {
+    OpenOnVirtualDevices();
+    VirtualInputFaults().FailNextOpen(kAudioAllocated);
+    Click(kIdOpenAudioInput);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Could Not Open the Audio Input Device"), std::string::npos);
+    EXPECT_EQ(Box(kIdOpenAudioInput)->text(), "Open Audio Input");
+    EXPECT_FALSE(Box(kIdOpenAudioInput)->isChecked());
+    EXPECT_TRUE(Box(kIdOpenInputWavFile)->isEnabled());
+
+    VirtualOutputFaults().FailNextOpen(kAudioNoDriver);
+    openAnswer = QString::fromStdString(ToneFile(m_configDir.path(), "tone.wav"));
+    Click(kIdOpenInputWavFile);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("Could Not Open the Audio Output Device"), std::string::npos);
+    EXPECT_EQ(Box(kIdPlay)->text(), "Play");
+    EXPECT_FALSE(Box(kIdPlay)->isChecked());
+    EXPECT_TRUE(Box(kIdPlay)->isEnabled());  // the next Play tries the device again
+    Click(kIdPlay);
+    EXPECT_EQ(Box(kIdPlay)->text(), "Stop Playing");
+
+    Click(kIdOpenAudioInput);
+    Click(kIdOpenAudioInput);  // closed again: no source left
+    dlg->Control(kIdStartSpectrum)->setEnabled(true);
+    if (app->m_spectrumRunning) Click(kIdStartSpectrum);
+    Click(kIdStartSpectrum);
+    EXPECT_EQ(messages.back(), "Error: No Audio File or Audio Input Peripheral openned");
+    EXPECT_FALSE(Box(kIdStartSpectrum)->isChecked());
+    EXPECT_EQ(Box(kIdStartSpectrum)->text(), "Start Spectrum");
+}
+
+// Opening the input closes the file first: its button, its name and its title go.
+TEST_F(TransportTest, OpeningTheInputClosesTheFileFirst) {
+    OpenOnVirtualDevices();
+    openAnswer = QString::fromStdString(ToneFile(m_configDir.path(), "tone.wav"));
+    Click(kIdOpenInputWavFile);
+    ASSERT_TRUE(app->m_wave.WavFileOpen());
+    Click(kIdOpenAudioInput);
+    EXPECT_FALSE(app->m_wave.WavFileOpen());
+    EXPECT_FALSE(Box(kIdOpenInputWavFile)->isChecked());
+    EXPECT_FALSE(Box(kIdOpenInputWavFile)->isEnabled());
+    EXPECT_TRUE(dlg->m_inputWavName.isEmpty());
+    EXPECT_EQ(dlg->m_group->title(), "Spectrum of the Audio Input Signal");
+    EXPECT_EQ(app->m_sampleRate, 48000);
+}
+
+// The input's format changes while a recording runs and the spectrum is stopped: the input is
+// reopened in the new format and the recording ends with a header that matches its data; Play during
+// a recording leaves it running until Record is clicked.
+TEST_F(TransportTest, InputChangesAndPlayLeaveRecordingsTrue) {
+    OpenOnVirtualDevices();
+    Click(kIdOpenAudioInput);
+    Click(kIdStartSpectrum);  // stopped: nothing but the capture runs
+    ASSERT_EQ(app->m_spectrumRunning, 0);
+    const QString first = m_configDir.path() + "/first.wav";
+    saveAnswer = first;
+    Click(kIdRecord);
+    Click(kIdPlay);  // the loop-back starts; the recording goes on
+    EXPECT_EQ(Box(kIdRecord)->text(), "Stop Recording");
+    EXPECT_TRUE(app->m_wave.m_recording);
+    Spin(500);
+    const int index = List(kIdInputFormat)->findText("96 kHz, 24 bits");
+    ASSERT_GE(index, 0);
+    Pick(kIdInputFormat, index);
+    EXPECT_EQ(Box(kIdRecord)->text(), "Record");
+    EXPECT_EQ(app->m_wave.m_inFormat.m_samplesPerSec, 96000u);
+    EXPECT_EQ(app->m_sampleRate, 96000);
+    std::ifstream in(first.toStdString(), std::ios::binary);
+    uint8_t header[44] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    EXPECT_EQ(header[24] | header[25] << 8 | header[26] << 16, 48000);
+    const uint32_t data = header[40] | header[41] << 8 | header[42] << 16 | uint32_t{header[43]} << 24;
+    EXPECT_EQ(data + 44, std::filesystem::file_size(first.toStdString()));
+    EXPECT_NEAR(data / (48000.0 * 4), 0.5, 0.2);
+}
+
+// Record while a file plays records what plays, in the file's format.
+TEST_F(TransportTest, RecordWhileAFilePlaysRecordsWhatPlays) {
+    OpenOnVirtualDevices();
+    openAnswer = QString::fromStdString(ToneFile(m_configDir.path(), "tone.wav", 96000));
+    Click(kIdOpenInputWavFile);
+    const QString take = m_configDir.path() + "/take.wav";
+    saveAnswer = take;
+    Click(kIdRecord);
+    EXPECT_EQ(Box(kIdRecord)->text(), "Stop Recording");
+    Spin(400);
+    Click(kIdRecord);
+    std::ifstream in(take.toStdString(), std::ios::binary);
+    uint8_t header[44] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    EXPECT_EQ(header[24] | header[25] << 8 | header[26] << 16, 96000);
+    EXPECT_GT(std::filesystem::file_size(take.toStdString()), 44u + 96000u);
 }
 
 }  // namespace
