@@ -28,7 +28,7 @@ unset DISPLAY
 # --debug lets any client take screenshots; without input devices weston would otherwise blank the
 # screen after its idle time.
 weston --backend=headless-backend.so --use-pixman --width=1400 --height=960 --scale="$scale" \
-       --socket="$WAYLAND_DISPLAY" --idle-time=0 --debug --log="$runtime/weston.log" &
+       --socket="$WAYLAND_DISPLAY" --idle-time=0 --debug --log="$runtime/weston.log" 2>/dev/null &
 weston_pid=$!
 for _ in $(seq 100); do [ -S "$runtime/$WAYLAND_DISPLAY" ] && break; sleep 0.1; done
 [ -S "$runtime/$WAYLAND_DISPLAY" ] || { echo "weston did not start:" >&2; cat "$runtime/weston.log" >&2; exit 1; }
@@ -42,4 +42,7 @@ shoot() {
   rm -rf "$scratch"
 }
 export QT_QPA_PLATFORM=wayland
+# Qt 6.4's Wayland text input crashes a line edit's paint when the compositor has no seat, as a headless
+# one has none; a desktop always has one.
+export QT_IM_MODULE=none
 ui_tour "$build" "$out" shoot

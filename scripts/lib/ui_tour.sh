@@ -14,13 +14,14 @@ ui_tour() {
     >"$config/Malvo/Varnel.ini"
   local line name status=0
   coproc TOUR { XDG_CONFIG_HOME="$config" HOME="$config" exec "$tour" 2>"$out/tour.log"; }
+  local pid=$TOUR_PID
   while IFS= read -r line <&"${TOUR[0]}"; do
     name=${line#shot }
     [ "$name" != "$line" ] || continue
     if "$shoot" "$out/$name.png"; then echo "$out/$name.png"; else status=1; fi
     echo next >&"${TOUR[1]}"
   done
-  wait "$TOUR_PID" || status=1
+  wait "$pid" || { echo "the tour failed: $(tail -5 "$out/tour.log")" >&2; status=1; }
   rm -rf "$config"
   return "$status"
 }

@@ -4,11 +4,13 @@
 // next stop when a line arrives on standard input; at the end it quits the program.
 //
 //   window     the analyser window as it starts
-//   generator  the generator panel, playing into the analyser
-//   scope      the scope panel
 //   help-tip   help mode on, the pointer resting on the FFT length list
 //   about      the About box
+//   maximise   the analyser window and the About box maximised, as their title bars' maximise box
+//              does: both back at their own size and place
 //   file-open  the "Open Input WAV File" dialog
+//   generator  the generator panel, playing into the analyser
+//   scope      the scope panel
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -24,6 +26,7 @@
 #include "core/app.h"
 #include "res/control_ids.h"
 #include "ui/about_dlg.h"
+#include "ui/fixed_size_windows.h"
 #include "ui/gen_dlg.h"
 #include "ui/message_box.h"
 #include "ui/program_locale.h"
@@ -43,25 +46,18 @@ QPoint CentreInWindow(const QWidget* control) {
     return control->mapTo(control->window(), control->rect().center());
 }
 
-// The modal dialog that the stop opened: Escape closes it, as it would for the user.
+// The modal dialog an earlier stop opened goes as Escape would close it.
 void CloseActiveModal() {
     if (QWidget* modal = QApplication::activeModalWidget())
         if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
 }
 
+// The windows that cover the analyser window come last: a compositor stacks its help tip with it.
 std::vector<Stop> Stops() {
     return {
         {"window", [] {}},
-        {"generator",
-         [] {
-             g_hMainWnd->Button(kIdGenerator)->click();
-             if (theApp.m_pGenDlg != nullptr) theApp.m_pGenDlg->Button(kIdGenStart)->click();
-         }},
-        {"scope", [] { g_hMainWnd->Button(kIdScope)->click(); }},
         {"help-tip",
          [] {
-             g_hMainWnd->activateWindow();
-             g_hMainWnd->raise();
              g_hMainWnd->Button(kIdHelpMode)->click();
              QWidget* list = g_hMainWnd->Control(kIdFftLengthList);
              QTest::mouseMove(g_hMainWnd->windowHandle(), CentreInWindow(list) + QPoint(0, -8));
@@ -69,8 +65,18 @@ std::vector<Stop> Stops() {
          }},
         {"about",
          [] {
-             g_hMainWnd->Button(kIdHelpMode)->click();
+             // The pointer goes to Help Mode to end it, as a user's does: leaving the list ends its tip.
+             QAbstractButton* help = g_hMainWnd->Button(kIdHelpMode);
+             QTest::mouseMove(g_hMainWnd->windowHandle(), CentreInWindow(help));
+             help->click();
              AboutBox::Open(g_hMainWnd, theApp);
+         }},
+        {"maximise",
+         [] {
+             // What a press on the maximise box of a title bar that Qt draws does.
+             g_hMainWnd->windowHandle()->setWindowStates(Qt::WindowMaximized);
+             if (QWidget* about = QApplication::activeModalWidget())
+                 about->windowHandle()->setWindowStates(Qt::WindowMaximized);
          }},
         {"file-open",
          [] {
@@ -78,6 +84,13 @@ std::vector<Stop> Stops() {
              // The dialog runs its own loop inside the click; the tour goes on from within it.
              QTimer::singleShot(0, [] { g_hMainWnd->Button(kIdOpenInputWavFile)->click(); });
          }},
+        {"generator",
+         [] {
+             CloseActiveModal();
+             g_hMainWnd->Button(kIdGenerator)->click();
+             if (theApp.m_pGenDlg != nullptr) theApp.m_pGenDlg->Button(kIdGenStart)->click();
+         }},
+        {"scope", [] { g_hMainWnd->Button(kIdScope)->click(); }},
     };
 }
 
@@ -128,6 +141,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     UseProgramNumberFormat();
     application.setQuitOnLastWindowClosed(false);
+    KeepFixedSizeWindowsUnmaximised(application);
     InstallGuiMessageSink();
     Tour tour;
     // The window exists once the start-up's event loop runs.
