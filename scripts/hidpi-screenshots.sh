@@ -11,14 +11,12 @@ out=${1:-$build/screenshots}
 # shellcheck source=lib/xvfb_varnel.sh
 source scripts/lib/xvfb_varnel.sh
 varnel_need_x_tools
-# shellcheck source=lib/ui_tour.sh
-source scripts/lib/ui_tour.sh
-
-shoot() { import -window root "$1"; }
-export -f shoot ui_tour
 export QT_QPA_PLATFORM=xcb
 for scale in 2 1.5; do
-  # A screen large enough for the window and a panel at twice the size.
-  QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 2800x1920x24 -nolisten tcp" \
-    bash -c 'ui_tour "$0" "$1" shoot' "$build" "$out/x11-x$scale"
+  # A screen large enough for the window and a panel at twice the size; xvfb-run passes no shell
+  # functions on, so the tour is sourced inside.
+  QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 2800x1920x24 -nolisten tcp" bash -c '
+    source scripts/lib/ui_tour.sh
+    shoot() { import -window root "$1"; }
+    ui_tour "$0" "$1" shoot' "$build" "$out/x11-x$scale"
 done
