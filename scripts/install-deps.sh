@@ -12,7 +12,13 @@ packages=(
   fonts-liberation            # "Courier New" resolves to Liberation Mono
   libfftw3-dev                # the comparison benchmark only
   clang libclang-rt-14-dev     # the fuzzing run (libFuzzer)
-  desktop-file-utils          # the test that validates the installed menu entry
+  # The Debian package (scripts/package.sh) and its test: dpkg-shlibdeps computes the dependencies
+  # (CPack finds the programs with file), the validators check the menu and software-centre entries,
+  # man renders the manual pages.
+  dpkg-dev file desktop-file-utils appstream man-db
+  # Screenshots under Wayland (scripts/wayland-screenshots.sh): a headless compositor with a screenshot
+  # client, and Qt's Wayland platform.
+  weston qt6-wayland
   # The sound-server test: a private headless PipeWire with its ALSA plugin, the pulse and jack PCMs,
   # and the reference players the measurements compare against.
   pipewire pipewire-bin pipewire-alsa wireplumber dbus libasound2-plugins alsa-utils

@@ -14,6 +14,11 @@ constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 constexpr int kBelowPointer = 20;  // a tip opens under the pointer, clear of the cursor's arrow
 const QColor kBackground(255, 240, 140);
 
+// Whether the window system, not the program, decides where windows go on the screen.
+bool PlatformPlacesWindows() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 }  // namespace
 
 HelpTip::HelpTip(QWidget* owner, int maxWidth)
@@ -42,9 +47,13 @@ void HelpTip::ShowTool(int toolId, const QString& text, const QRect& toolRect, Q
     m_text = text;
     resize(SizeFor(text));
 
-    // Beside the pointer, kept on its screen: above the pointer when there is no room below.
+    // Beside the pointer, kept on its screen: above the pointer when there is no room below. A
+    // Wayland client knows neither where its windows are nor the screen's coordinates (Qt takes every
+    // window to sit at the screen's corner); there the tip opens as a popup of its window at the
+    // pointer, and the compositor slides it back onto the screen when it would leave it.
     QPoint at = globalPos + QPoint(0, kBelowPointer);
-    if (const QScreen* screen = QGuiApplication::screenAt(globalPos)) {
+    const QScreen* screen = QGuiApplication::screenAt(globalPos);
+    if (screen != nullptr && !PlatformPlacesWindows()) {
         const QRect area = screen->availableGeometry();
         if (at.y() + height() > area.bottom() + 1) at.setY(globalPos.y() - height() - 2);
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));

@@ -6,6 +6,7 @@
 
 #include "core/app.h"
 #include "core/version_info.h"
+#include "ui/fixed_size_windows.h"
 #include "ui/message_box.h"
 #include "ui/program_locale.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     UseProgramNumberFormat();
     application.setQuitOnLastWindowClosed(false);
+    KeepFixedSizeWindowsUnmaximised(application);
     InstallGuiMessageSink();
     return theApp.InitInstance();
 }
