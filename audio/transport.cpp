@@ -23,7 +23,11 @@ void SleepMs(int ms) {
 
 CTransport::CTransport(CWave& wave, AnalysisSettings& analysed, Cfft& fft, CWavGen& gen,
                        Relaxed<int32_t>& genRunning, Relaxed<int32_t>& genActive)
-    : m_wave(wave), m_analysed(analysed), m_fft(fft), m_gen(gen), m_genRunning(genRunning),
+    : m_wave(wave),
+      m_analysed(analysed),
+      m_fft(fft),
+      m_gen(gen),
+      m_genRunning(genRunning),
       m_genActive(genActive) {
     m_wave.ConnectGenerator(&m_gen, &m_genRunning, &m_genActive);
 }
@@ -89,12 +93,12 @@ TransportResult CTransport::SelectOutput(int device, int bits, int rate) {
         m_genActive = 0;
         ChooseOutput(oldDevice, oldBits, oldRate);
         if (OpenOutputAt(oldDevice, oldBits, oldRate).Ok()) {
-            if (filePlays) m_wave.m_paused = 1;
+            if (filePlays) m_wave.m_pausedFlag = 1;
             m_genRunning = generator ? 1 : 0;
             StartOutputThread(filePlays ? offset : 0);
         } else {
-            m_wave.m_playing = 0;
-            m_wave.m_paused = 0;
+            m_wave.m_playingFlag = 0;
+            m_wave.m_pausedFlag = 0;
         }
         if (generator && !m_wave.InputOpen()) ClearAnalysis();
         m_lastError = opened.code;
@@ -128,7 +132,7 @@ TransportResult CTransport::SelectInput(int device, int bits, int rate, int chan
     TransportResult started = StartCapture();
     if (!started.Ok()) {  // the old device and format again
         ChooseInput(oldDevice, oldBits, oldRate, oldChannels);
-        if (!StartCapture().Ok()) m_wave.m_playing = 0;
+        if (!StartCapture().Ok()) m_wave.m_playingFlag = 0;
         m_lastError = started.code;
         m_lastMessage = started.message;
         return started;
@@ -161,8 +165,8 @@ TransportResult CTransport::OpenInput() {
     if (m_wave.WavFileOpen()) CloseFile();
     const bool generatorOwnsOutput = m_genRunning != 0;
     SilenceGenerator();
-    m_wave.m_playing = 0;
-    m_wave.m_paused = 0;
+    m_wave.m_playingFlag = 0;
+    m_wave.m_pausedFlag = 0;
     if (!generatorOwnsOutput) CloseOutputDevice();
     return StartCapture();
 }
@@ -171,7 +175,7 @@ void CTransport::CloseSource() {
     StopRecording();
     if (m_wave.WavFileOpen()) CloseFile();
     if (m_wave.InputOpen()) {
-        m_wave.m_playing = 0;
+        m_wave.m_playingFlag = 0;
         StopCapture();
         if (m_genRunning == 0) CloseOutputDevice();
     }
@@ -183,7 +187,7 @@ void CTransport::CloseSource() {
 TransportResult CTransport::Play() {
     if (m_wave.m_paused && m_wave.WavFileOpen() && m_wave.OutputOpen()) {  // resume where it was held
         m_wave.m_lastWriteTime = ClockMs();
-        m_wave.m_paused = 0;
+        m_wave.m_pausedFlag = 0;
         if (AudioOut* out = m_wave.m_hWaveOut.load()) out->Restart();
         Succeed();
         return {};
@@ -205,8 +209,8 @@ TransportResult CTransport::Play() {
         ChooseOutput(m_outDevice, format.bits, format.rate);
     }
     // The flags first: the thread's first pass already plays (and analyses) what it reads.
-    m_wave.m_paused = 0;
-    m_wave.m_playing = 1;
+    m_wave.m_pausedFlag = 0;
+    m_wave.m_playingFlag = 1;
     StartOutputThread(0);
     Succeed();
     return {};
@@ -215,13 +219,13 @@ TransportResult CTransport::Play() {
 void CTransport::StopPlaying() {
     if (!m_wave.m_playing) return;
     if (m_wave.InputOpen() && !m_wave.WavFileOpen()) {
-        m_wave.m_playing = 0;  // the output stays open and idle
+        m_wave.m_playingFlag = 0;  // the output stays open and idle
     } else if (m_wave.WavFileOpen() && m_wave.OutputOpen()) {
-        m_wave.m_paused = 1;
+        m_wave.m_pausedFlag = 1;
         SleepMs(10);  // the output thread finishes the block it is filling
         if (AudioOut* out = m_wave.m_hWaveOut.load()) out->Pause();
     } else {
-        m_wave.m_playing = 0;
+        m_wave.m_playingFlag = 0;
     }
     if (m_genRunning == 0) StopRecording();
 }
@@ -230,7 +234,7 @@ void CTransport::StopPlaying() {
 
 TransportResult CTransport::ReadyGenerator() {
     if (m_wave.InputOpen() || m_wave.WavFileOpen()) CloseSource();
-    m_wave.m_playing = 0;
+    m_wave.m_playingFlag = 0;
     const StreamFormat chosen{m_outRate, m_outBits, 2};
     if (!m_wave.OutputOpen() || !(OpenOutputFormat() == chosen) || m_gen.m_rate != m_outRate) {
         CloseOutputDevice();
@@ -244,7 +248,7 @@ TransportResult CTransport::ReadyGenerator() {
     }
     if (m_wave.m_paused) {
         if (AudioOut* out = m_wave.m_hWaveOut.load()) out->Restart();
-        m_wave.m_paused = 0;
+        m_wave.m_pausedFlag = 0;
     }
     m_gen.Prepare(m_outRate);
     m_genRunning = 1;
@@ -257,7 +261,7 @@ TransportResult CTransport::ReadyGenerator() {
 
 TransportResult CTransport::StartGenerator() {
     if (m_wave.InputOpen() || m_wave.WavFileOpen()) CloseSource();
-    m_wave.m_playing = 0;
+    m_wave.m_playingFlag = 0;
     if (!m_wave.OutputOpen()) {
         if (TransportResult opened = OpenOutputAt(m_outDevice, m_outBits, m_outRate); !opened.Ok()) {
             m_genRunning = 0;
@@ -266,7 +270,7 @@ TransportResult CTransport::StartGenerator() {
         }
     } else if (m_wave.m_paused) {
         if (AudioOut* out = m_wave.m_hWaveOut.load()) out->Restart();
-        m_wave.m_paused = 0;
+        m_wave.m_pausedFlag = 0;
     }
     const StreamFormat output = OpenOutputFormat();
     m_gen.Prepare(output.rate);
@@ -310,14 +314,14 @@ TransportResult CTransport::StartRecording(const char* path) {
     if (m_wave.CreateWavFile(format.channels, format.bits, path, format.rate) != 1)
         return Fail(kAudioError, "Could Not Open the Output WAV File");
     m_recFormat = format;
-    m_wave.m_recording = 1;
+    m_wave.m_recordingFlag = 1;
     Succeed();
     return {};
 }
 
 uint32_t CTransport::StopRecording() {
     if (!m_wave.m_recording && m_wave.m_recFile == nullptr) return 0;
-    m_wave.m_recording = 0;
+    m_wave.m_recordingFlag = 0;
     const uint32_t dropped = m_wave.m_recDropped;
     m_wave.FinishWavFile();
     m_recFormat = {};
@@ -330,7 +334,7 @@ void CTransport::StopAll(bool releaseOutput) {
     StopRecording();
     if (m_wave.InputOpen() || m_wave.m_hInThread.joinable()) StopCapture();
     if (releaseOutput) CloseOutputDevice();
-    m_wave.m_streaming = 0;
+    m_wave.m_streamingFlag = 0;
 }
 
 void CTransport::ClearAnalysis() {
@@ -345,10 +349,10 @@ TransportState CTransport::State() const {
     s.outputOpen = m_wave.OutputOpen();
     s.genReady = m_genRunning != 0;
     s.genRunning = m_genRunning != 0 && m_genActive != 0;
-    s.source = s.fileOpen ? SourceKind::kFile
+    s.source = s.fileOpen    ? SourceKind::kFile
                : s.inputOpen ? SourceKind::kInput
-               : s.genReady ? SourceKind::kGenerator
-                            : SourceKind::kNone;
+               : s.genReady  ? SourceKind::kGenerator
+                             : SourceKind::kNone;
     s.playing = m_wave.m_playing != 0 && (s.fileOpen || s.inputOpen);
     s.paused = s.playing && m_wave.m_paused != 0;
     s.recording = m_wave.m_recording != 0;
@@ -411,7 +415,7 @@ TransportResult CTransport::OpenOutputAt(int device, int bits, int rate) {
 void CTransport::CloseOutputDevice() {
     StopOutputThread();
     if (m_wave.OutputOpen()) m_wave.CloseOutput();
-    m_wave.m_streaming = 0;
+    m_wave.m_streamingFlag = 0;
 }
 
 // The device gives back every block it still holds before the new thread prepares them again.
@@ -447,12 +451,12 @@ void CTransport::SilenceGenerator() {
 // The output thread leaves the file before it is closed; a device held paused for it plays again.
 void CTransport::CloseFile() {
     StopOutputThread();
-    m_wave.m_playing = 0;
+    m_wave.m_playingFlag = 0;
     if (m_wave.m_paused) {
         if (AudioOut* out = m_wave.m_hWaveOut.load()) out->Restart();
-        m_wave.m_paused = 0;
+        m_wave.m_pausedFlag = 0;
     }
-    m_wave.m_streaming = 0;
+    m_wave.m_streamingFlag = 0;
     m_wave.CloseWavFile();
 }
 

@@ -39,13 +39,13 @@ struct TransportResult {
 struct TransportState {
     SourceKind source = SourceKind::kNone;  // what the analysis follows
     bool fileOpen = false, inputOpen = false, outputOpen = false;
-    bool playing = false;     // a file or the input's loop-back plays to the output (paused or not)
-    bool paused = false;      // a file's playback is held where it is
-    bool recording = false;   // a recording takes what the source delivers
-    bool genReady = false;    // the generator owns the output device
-    bool genRunning = false;  // the generator is switched on and feeds the output
-    StreamFormat analysed;    // the format the analysis decodes
-    StreamFormat output;      // the format the output device is open in (zero while it is closed)
+    bool playing = false;          // a file or the input's loop-back plays to the output (paused or not)
+    bool paused = false;           // a file's playback is held where it is
+    bool recording = false;        // a recording takes what the source delivers
+    bool genReady = false;         // the generator owns the output device
+    bool genRunning = false;       // the generator is switched on and feeds the output
+    StreamFormat analysed;         // the format the analysis decodes
+    StreamFormat output;           // the format the output device is open in (zero while it is closed)
     StreamFormat recordingFormat;  // the recording's header format (zero when none)
     int32_t lastError = 0;         // the code of the last failed operation, 0 after a success
     std::string lastMessage;

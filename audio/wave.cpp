@@ -19,5 +19,5 @@ void CWave::StopStreaming() {
     StopInputThread();
     StopOutputThread();
     CloseOutput();
-    m_streaming = 0;
+    m_streamingFlag = 0;
 }

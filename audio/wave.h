@@ -237,8 +237,26 @@ class CWave {
 
     std::atomic<int32_t> m_loopCount{0};  // bytes waiting in m_loopRing (producer adds, consumer subtracts)
     Relaxed<uint16_t> m_loopWrite{0}, m_loopRead{0};  // ring indexes of the producer and of the consumer
-    Relaxed<int32_t> m_inRunning{0}, m_waveInIsOpen{0}, m_waveOutIsOpen{0}, m_playing{0},
-        m_outThreadRunning{0}, m_streaming{0}, m_paused{0}, m_outStopRequest{0}, m_recording{0};
+    Relaxed<int32_t> m_inRunning{0}, m_waveInIsOpen{0}, m_waveOutIsOpen{0}, m_outThreadRunning{0},
+        m_outStopRequest{0};
+
+  private:
+    friend class CTransport;        // the one writer of the transport's flags
+    friend struct CWaveTestAccess;  // tests that drive the engine below the transport
+    Relaxed<int32_t> m_playingFlag{0}, m_streamingFlag{0}, m_pausedFlag{0}, m_recordingFlag{0};
+
+  public:
+    // The transport's flags, which the output thread and the capture callback read at every block:
+    // a file or the input's loop-back plays; the output streams a source; a file's playback is held;
+    // a recording takes the blocks that pass. Read-only here: only the transport (and the engine
+    // itself) writes them.
+    const Relaxed<int32_t>& m_playing = m_playingFlag;
+    const Relaxed<int32_t>& m_streaming = m_streamingFlag;
+    const Relaxed<int32_t>& m_paused = m_pausedFlag;
+    const Relaxed<int32_t>& m_recording = m_recordingFlag;
+    // A recorder with no stream (a file written from generated blocks): appends are taken while
+    // armed. Streams' recordings are armed by the transport.
+    void ArmRecording(bool armed) { m_recordingFlag = armed ? 1 : 0; }
 
     CUtil m_util;
 

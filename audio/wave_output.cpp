@@ -77,7 +77,7 @@ void CWave::StartOutputThread(uint32_t resumeOffset) {
     m_outStopRequest = 0;
     m_writeFailed = false;  // a device lost by an earlier thread is not this one's to reopen
     m_reopenPending = false;
-    if (!GeneratorRuns()) m_streaming = 1;
+    if (!GeneratorRuns()) m_streamingFlag = 1;
     m_hOutThread = std::thread([this] { OutputThreadProc(); });
 }
 

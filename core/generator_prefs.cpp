@@ -28,12 +28,12 @@ int32_t InRangeOrZero(int32_t v, int32_t high) {
 void LoadGeneratorSettings(CPreferences& prefs, GeneratorSettings& s) {
     for (int t = 0; t < kGenTones; ++t) {
         s.m_genFreq[t] = prefs.ReadInt(GenValueName("GEN_FREQ%d", t).text, kDefaultMilliHz) / 1000.0;
-        s.m_genScale[t] =
-            InRangeOrZero(prefs.ReadInt(GenValueName("GEN_FREQ_SCALE%d", t).text, kScaleRounded), kScaleTempered);
-        s.m_genOutMode[t] =
-            InRangeOrZero(prefs.ReadInt(GenValueName("GEN%d_OUT_MODE", t).text, t == 0 ? kOutLeft : kOutNone), 4);
-        s.m_genWaveform[t] = std::clamp<int32_t>(prefs.ReadInt(GenValueName("GEN%d_WAVEFORM", t).text, kWaveSine),
-                                                 0, kGenWaveforms - 1);
+        s.m_genScale[t] = InRangeOrZero(
+            prefs.ReadInt(GenValueName("GEN_FREQ_SCALE%d", t).text, kScaleRounded), kScaleTempered);
+        s.m_genOutMode[t] = InRangeOrZero(
+            prefs.ReadInt(GenValueName("GEN%d_OUT_MODE", t).text, t == 0 ? kOutLeft : kOutNone), 4);
+        s.m_genWaveform[t] = std::clamp<int32_t>(
+            prefs.ReadInt(GenValueName("GEN%d_WAVEFORM", t).text, kWaveSine), 0, kGenWaveforms - 1);
     }
     s.m_genOutMode[kGenNoise] = InRangeOrZero(prefs.ReadInt("GEN4_OUT_MODE", kOutNone), 4);
     for (int i = 0; i < kGenLevels; ++i)

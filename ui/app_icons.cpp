@@ -12,7 +12,7 @@ namespace {
 constexpr double kGrid = 32;
 constexpr double kFrameStroke = 1.5, kCurveStroke = 2;
 const QColor kCream(255, 245, 220), kFrame(128, 128, 128), kCurve(255, 0, 0);
-constexpr QPointF kCurvePoints[] = {{3, 27},  {9, 25},  {13, 22}, {15, 5},  {17, 22},
+constexpr QPointF kCurvePoints[] = {{3, 27},  {9, 25},  {13, 22}, {15, 5}, {17, 22},
                                     {22, 20}, {24, 14}, {26, 21}, {29, 25}};
 constexpr QRectF kFrameRect(kFrameStroke / 2, kFrameStroke / 2, kGrid - kFrameStroke, kGrid - kFrameStroke);
 
@@ -72,9 +72,9 @@ std::string ProgramIconSvg() {
     std::ostringstream svg;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" viewBox=\"0 0 32 32\">\n"
         << "  <rect width=\"32\" height=\"32\" fill=\"" << SvgColour(kCream) << "\"/>\n"
-        << "  <rect x=\"" << kFrameRect.x() << "\" y=\"" << kFrameRect.y() << "\" width=\"" << kFrameRect.width()
-        << "\" height=\"" << kFrameRect.height() << "\" fill=\"none\" stroke=\"" << SvgColour(kFrame)
-        << "\" stroke-width=\"" << kFrameStroke << "\"/>\n"
+        << "  <rect x=\"" << kFrameRect.x() << "\" y=\"" << kFrameRect.y() << "\" width=\""
+        << kFrameRect.width() << "\" height=\"" << kFrameRect.height() << "\" fill=\"none\" stroke=\""
+        << SvgColour(kFrame) << "\" stroke-width=\"" << kFrameStroke << "\"/>\n"
         << "  <polyline points=\"";
     for (const QPointF& point : kCurvePoints)
         svg << (&point == kCurvePoints ? "" : " ") << point.x() << "," << point.y();

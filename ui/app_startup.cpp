@@ -51,9 +51,9 @@ void SetStartDefaults(CVarnelApp& app) {
     app.m_pGenDlg = nullptr;
     app.m_pScope = nullptr;
     for (Relaxed<int32_t>* flag :
-         {&app.m_spectrumUpdated, &app.m_spectrumRunning, &app.m_genRunning, &app.m_genActive,
-          &app.m_scopeActive, &app.m_scopeDataReady, &app.m_noiseFloorDisp, &app.m_linearAmp, &app.m_tickBusy,
-          &app.m_gen20kFilter, &app.m_genPinkNoise, &app.m_logFreqScale})
+         {&app.m_spectrumUpdated, &app.m_spectrumRunning, &app.m_scopeActive, &app.m_scopeDataReady,
+          &app.m_noiseFloorDisp, &app.m_linearAmp, &app.m_tickBusy, &app.m_gen20kFilter, &app.m_genPinkNoise,
+          &app.m_logFreqScale})
         *flag = 0;
 }
 

@@ -17,7 +17,8 @@ bool IsFixedSize(const QWidget* widget) {
 
 // Qt draws the title bar itself on Wayland when the compositor does not: the frame then has margins.
 bool QtDrawsWaylandTitleBar(const QWindow* window) {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && window->frameMargins().top() > 0;
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+           window->frameMargins().top() > 0;
 }
 
 class FixedSizeGuard : public QObject {
@@ -45,7 +46,8 @@ class FixedSizeGuard : public QObject {
         // state the window system has confirmed.
         QObject::connect(window, &QWindow::windowStateChanged, widget, [widget, window] {
             if (!IsFixedSize(widget) || !(window->windowStates() & kFillingStates)) return;
-            QTimer::singleShot(0, widget, [window] { window->setWindowStates(window->windowStates() & ~kFillingStates); });
+            QTimer::singleShot(
+                0, widget, [window] { window->setWindowStates(window->windowStates() & ~kFillingStates); });
         });
     }
 };

@@ -63,10 +63,13 @@ CGenDlg::~CGenDlg() {
 void CGenDlg::GroupRadioRows() {
     auto row = [this](int firstId, int count) {
         auto* group = new QButtonGroup(this);
-        for (int k = 0; k < count; ++k) group->addButton(Button(firstId + k));
+        for (int k = 0; k < count; ++k)
+            group->addButton(Button(firstId + k));
     };
-    for (int t = 0; t < kGenSources; ++t) row(kIdGenRouting + 5 * t, 5);
-    for (int t = 0; t < kGenTones; ++t) row(kIdGenWaveform + 5 * t, 5);
+    for (int t = 0; t < kGenSources; ++t)
+        row(kIdGenRouting + 5 * t, 5);
+    for (int t = 0; t < kGenTones; ++t)
+        row(kIdGenWaveform + 5 * t, 5);
     row(kIdGenWhite, 2);
 }
 
@@ -133,7 +136,8 @@ int CGenDlg::OnInitDialog() {
     }
     Button(kIdHelpMode)->setChecked(m_app.m_helpMode != 0);
     m_helpRelay = new HelpRelay(this, m_app, HelpTip::kPanelMaxWidth);
-    m_helpRelay->AddTable(GenHelpTable(), [this](int id) { return Control(id); }, kIdGenOutputGroup);
+    m_helpRelay->AddTable(
+        GenHelpTable(), [this](int id) { return Control(id); }, kIdGenOutputGroup);
 
     m_app.m_noiseSeed = 1;
     m_saturationTimer.start();

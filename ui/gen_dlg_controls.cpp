@@ -28,7 +28,8 @@ int32_t EditLevel(const QLineEdit* edit) {
 
 void CGenDlg::ConnectHandlers() {
     for (int t = 0; t < kGenTones; ++t) {
-        connect(Slider(kIdGenFreqSlider + t), &QSlider::valueChanged, this, [this, t] { UpdateFrequencyFromSlider(t); });
+        connect(Slider(kIdGenFreqSlider + t), &QSlider::valueChanged, this,
+                [this, t] { UpdateFrequencyFromSlider(t); });
         connect(Combo(kIdGenScaleCombo + t), &QComboBox::activated, this, [this, t] { OnScaleChange(t); });
         connect(Edit(kIdGenFreqEdit + t), &QLineEdit::editingFinished, this, &CGenDlg::CommitAllEdits);
         for (int w = 0; w < kGenWaveforms; ++w)
@@ -36,7 +37,8 @@ void CGenDlg::ConnectHandlers() {
                     [this, t, w] { OnWaveform(t, w); });
     }
     for (int i = 0; i < kGenLevels; ++i) {
-        connect(Slider(kIdGenLevelSlider + i), &QSlider::valueChanged, this, [this, i] { UpdateLevelFromSlider(i); });
+        connect(Slider(kIdGenLevelSlider + i), &QSlider::valueChanged, this,
+                [this, i] { UpdateLevelFromSlider(i); });
         connect(Edit(kIdGenLevelEdit + i), &QLineEdit::editingFinished, this, &CGenDlg::CommitAllEdits);
     }
     for (int t = 0; t < kGenSources; ++t)
@@ -123,7 +125,8 @@ void CGenDlg::RefreshToneScale(int tone) {
 }
 
 void CGenDlg::RefreshAllToneScales() {
-    for (int t = 0; t < kGenTones; ++t) RefreshToneScale(t);
+    for (int t = 0; t < kGenTones; ++t)
+        RefreshToneScale(t);
 }
 
 void CGenDlg::CommitAllEdits() {
@@ -132,21 +135,23 @@ void CGenDlg::CommitAllEdits() {
     SetSliderQuietly(kIdGenLevelSlider + kGenGlobal, 0, 100, global + 100);
     m_app.m_genAmpSliderPos[kGenGlobal] = -1;
     UpdateLevelFromSlider(kGenGlobal);
-    for (int i = 0; i < kGenSources; ++i) CommitToneEdits(i);
+    for (int i = 0; i < kGenSources; ++i)
+        CommitToneEdits(i);
     SaveGeneratorSettings(m_app.m_preferences, m_app);
 }
 
 void CGenDlg::CommitToneEdits(int source) {
     if (source < kGenTones) {
         const QByteArray text = Edit(kIdGenFreqEdit + source)->text().toLocal8Bit();
-        const double typed = std::clamp(ParseNumber(text.constData()), double{kLinearMinHz}, double{kLinearMaxHz});
+        const double typed =
+            std::clamp(ParseNumber(text.constData()), double{kLinearMinHz}, double{kLinearMaxHz});
         const ScalePosition at = FrequencyToPosition(m_app, typed, m_app.m_genScale[source]);
         m_app.m_genSliderPos[source] = at.position;
         m_app.m_genFreq[source] = at.frequency;
         // The slider keeps the position within its range: a frequency beyond the tone's limit ends
         // at the limit, and the edit is rewritten from the slider.
-        SetSliderQuietly(kIdGenFreqSlider + source, m_app.m_genSliderMin[source], m_app.m_genSliderMax[source],
-                         at.position);
+        SetSliderQuietly(kIdGenFreqSlider + source, m_app.m_genSliderMin[source],
+                         m_app.m_genSliderMax[source], at.position);
         m_app.m_genSliderPos[source] = -1;
         UpdateFrequencyFromSlider(source);
     }
@@ -160,8 +165,7 @@ void CGenDlg::CommitToneEdits(int source) {
 
 void CGenDlg::OnRouting(int source, int column) {
     m_app.m_genOutMode[source] = kRoutingColumnMode[column];
-    m_app.m_preferences.WriteInt(GenValueName("GEN%d_OUT_MODE", source).text,
-                                 kRoutingColumnMode[column]);
+    m_app.m_preferences.WriteInt(GenValueName("GEN%d_OUT_MODE", source).text, kRoutingColumnMode[column]);
 }
 
 void CGenDlg::OnWaveform(int tone, int waveform) {

@@ -16,11 +16,12 @@ QPixmap DrawGeneratorIcon(int size) {
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const double s = size / 32.0;
-    const QPointF corners[] = {{3, 22}, {3, 10}, {10, 10}, {10, 22}, {16, 22},
+    const QPointF corners[] = {{3, 22},  {3, 10},  {10, 10}, {10, 22}, {16, 22},
                                {16, 10}, {23, 10}, {23, 22}, {29, 22}};
     QPainterPath square;
     square.moveTo(corners[0] * s);
-    for (const QPointF& c : corners) square.lineTo(c * s);
+    for (const QPointF& c : corners)
+        square.lineTo(c * s);
     p.setPen(QPen(QColor(120, 160, 255), 1.5 * s));
     p.drawPath(square);
     QPainterPath sine;

@@ -13,8 +13,8 @@
 namespace {
 
 std::vector<QAbstractButton*> g_helpButtons;
-bool g_cursorIsHelp = false;       // the cursor the toggle last set is the help cursor (else the arrow)
-bool g_helpCursorLoaded = false;   // the help cursor was loaded by a switch-on
+bool g_cursorIsHelp = false;      // the cursor the toggle last set is the help cursor (else the arrow)
+bool g_helpCursorLoaded = false;  // the help cursor was loaded by a switch-on
 bool g_overridePushed = false;
 
 // Shows the help cursor exactly while help mode is on and the help cursor exists.

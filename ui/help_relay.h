@@ -32,9 +32,9 @@ struct HelpTool {
     QRect tipRect;               // where its text shows: the control's rectangle, or a rectangle tool's own
     int controlId = 0;
     int stringId = 0;
-    QString text;                // empty when the string table has no such text: no tip
+    QString text;  // empty when the string table has no such text: no tip
     bool rectTool = false;
-    bool relayed = false;        // the pointer is inside and its entering move was passed on
+    bool relayed = false;  // the pointer is inside and its entering move was passed on
 };
 
 enum class RelayTarget { kNone, kCaption, kRectangle, kControl };

@@ -36,7 +36,8 @@ HelpTip::HelpTip(QWidget* owner, int maxWidth)
 
 QSize HelpTip::SizeFor(const QString& text) const {
     const int frame = 2 * (kBorder + kPadX);
-    const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, m_maxWidth - frame, 1 << 20), kTextFlags, text);
+    const QRect bounds =
+        fontMetrics().boundingRect(QRect(0, 0, m_maxWidth - frame, 1 << 20), kTextFlags, text);
     return bounds.size() + QSize(frame, 2 * (kBorder + kPadY));
 }
 

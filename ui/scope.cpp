@@ -132,8 +132,9 @@ void CScope::BuildHelpTable() {
                                               {kIdScopeGain, m_gainSlider},
                                               {kIdScopeArea, m_area}};
     m_helpRelay = new HelpRelay(this, m_app, HelpTip::kPanelMaxWidth);
-    m_helpRelay->AddTable(ScopeHelpTable(), [&controls](int id) { return controls.at(id); }, kIdScopeArea,
-                          QMargins(50, 20, 50, 20));
+    m_helpRelay->AddTable(
+        ScopeHelpTable(), [&controls](int id) { return controls.at(id); }, kIdScopeArea,
+        QMargins(50, 20, 50, 20));
 }
 
 // A stored position outside the slider's range is the default, put back in the store, so the slider

@@ -50,7 +50,7 @@ class CScope : public QDialog, public CScopeView {
     QAbstractButton* m_helpButton = nullptr;
     QAbstractButton* m_closeButton = nullptr;
     QGroupBox* m_group = nullptr;
-    QWidget* m_area = nullptr;  // the trace area, 1145
+    QWidget* m_area = nullptr;         // the trace area, 1145
     HelpRelay* m_helpRelay = nullptr;  // the help table and tooltip, from the initialisation on
     CVarnelDlg* m_pParent = nullptr;
 

@@ -12,15 +12,15 @@ struct ButtonLook {
 };
 
 struct TransportLook {
-    ButtonLook openInput;     // 1006
-    ButtonLook openFile;      // 1007
-    ButtonLook play;          // 1008
-    ButtonLook spectrum;      // 1009
-    ButtonLook record;        // 1018
+    ButtonLook openInput;             // 1006
+    ButtonLook openFile;              // 1007
+    ButtonLook play;                  // 1008
+    ButtonLook spectrum;              // 1009
+    ButtonLook record;                // 1018
     bool outputFormatEnabled = true;  // 1005: locked while a file or the loop-back plays
     bool inputFormatEnabled = true;   // 1003
-    ButtonLook genStart;      // the generator panel's Start/Stop (1032)
-    bool lampEnabled = false;  // the panel's saturation lamp (1106)
+    ButtonLook genStart;              // the generator panel's Start/Stop (1032)
+    bool lampEnabled = false;         // the panel's saturation lamp (1106)
 };
 
 // spectrumRunning: the spectrum display's switch, which the window owns.

@@ -163,7 +163,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     int m_rangeListRate = 0;     // the rate list 1011 was filled for, 0 while it is empty
     int m_tickPaints = 0;        // paints the tick asked for and got
     PaintStats m_paintStats;
-    GuiMailbox* m_mailbox = nullptr;  // the timer thread's requests to this window
+    GuiMailbox* m_mailbox = nullptr;   // the timer thread's requests to this window
     HelpRelay* m_helpRelay = nullptr;  // the help table and tooltip, from the initialisation on
 
     int m_inDeviceIndex = 0, m_outDeviceIndex = 0;  // the entries that matched the stored names

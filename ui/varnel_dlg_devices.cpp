@@ -163,8 +163,8 @@ void CVarnelDlg::ApplyInputChoice() {
     const bool open = m_app.m_wave.InputOpen();
     if (!Report(m_app.m_transport.SelectInput(InputIndex(), f.bits, f.rate, f.channels))) {
         const StreamFormat now = m_app.m_transport.State().analysed;
-        SelectCode(Combo(kIdInputFormat), FormatCodeOf(static_cast<uint32_t>(now.rate),
-                                                       static_cast<uint16_t>(now.bits)));
+        SelectCode(Combo(kIdInputFormat),
+                   FormatCodeOf(static_cast<uint32_t>(now.rate), static_cast<uint16_t>(now.bits)));
     }
     if (open) FollowAnalysedFormat();
     ShowTransport();
@@ -200,8 +200,8 @@ void CVarnelDlg::OnOutFormatChange() {
     const bool generator = GeneratorOn();
     if (!Report(m_app.m_transport.SelectOutput(device, f.bits, f.rate))) {
         // The previous format again, on the list and on the device.
-        SelectCode(Combo(kIdOutputFormat), FormatCodeOf(static_cast<uint32_t>(oldRate),
-                                                        static_cast<uint16_t>(oldBits)));
+        SelectCode(Combo(kIdOutputFormat),
+                   FormatCodeOf(static_cast<uint32_t>(oldRate), static_cast<uint16_t>(oldBits)));
         if (generator && !wave.InputOpen()) EmptySpectrum();
         ShowTransport();
         return;

@@ -17,7 +17,8 @@
 
 // In order: requests cleared, the window marked ready, the tick's period, the engine's formats, the
 // analysis display reset, the layout, the transport buttons, the settings lists, the high-pass family,
-// the noise-floor box, the help table, the log layout, and last the tick; then the window is placed and shown.
+// the noise-floor box, the help table, the log layout, and last the tick; then the window is placed and
+// shown.
 int CVarnelDlg::OnInitDialog() {
     m_app.m_mainReady = 1;
     m_app.m_tickPeriod = 33;
@@ -115,8 +116,9 @@ void CVarnelDlg::LayoutControls() {
 void CVarnelDlg::BuildHelpTable() {
     delete m_helpRelay;
     m_helpRelay = new HelpRelay(this, m_app, HelpTip::kMainMaxWidth);
-    m_helpRelay->AddTable(MainHelpTable(m_app.m_noiseFloorDisp != 0), [this](int id) { return Control(id); },
-                          kIdSheet, QMargins(100, 100, 100, 100));
+    m_helpRelay->AddTable(
+        MainHelpTable(m_app.m_noiseFloorDisp != 0), [this](int id) { return Control(id); }, kIdSheet,
+        QMargins(100, 100, 100, 100));
     int top = height();
     for (const HelpTool& tool : m_helpRelay->Tools())
         if (!tool.rect.isEmpty()) top = std::min(top, tool.rect.top());

@@ -26,6 +26,7 @@
 #include "platform/virtual_devices.h"
 #include "tests/audio/wav_fixture.h"
 #include "tests/gen/gen_rig.h"
+#include "tests/support/wave_test_access.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ class StreamingTest : public ::testing::Test {
                                     wav_fixture::Chunk("data", wav_fixture::Pattern(payloadBytes)))));
         EXPECT_EQ(m_wave->OpenWavFile(path.c_str()), 1);
         EXPECT_EQ(m_wave->OpenOutput(16, m_virtualOut, 48000), kAudioOk);
-        m_wave->m_playing = 1;
+        CWaveTestAccess::SetPlaying(*m_wave, 1);
         m_wave->StartOutput();
         return path;
     }
@@ -249,10 +250,11 @@ TEST_F(StreamingTest, FileClosedOrReplacedWhileTheOutputStreams) {
         std::this_thread::sleep_for(20ms);
         m_wave->CloseWavFile();
         ASSERT_EQ(m_wave->OpenWavFile(path.c_str()), 1);
-        m_wave->m_playing = 1;  // the open stopped the stream; the thread plays on regardless
+        CWaveTestAccess::SetPlaying(*m_wave,
+                                    1);  // the open stopped the stream; the thread plays on regardless
     }
     m_wave->StopOutputThread();
-    m_wave->m_playing = 0;
+    CWaveTestAccess::SetPlaying(*m_wave, 0);
     m_wave->CloseWavFile();
 
     StartGenerator(16, 48000, 1000.0, -20);
@@ -291,7 +293,7 @@ TEST_F(StreamingTest, AFileCutShortWhilePlayingEndsWhereItNowEnds) {
 TEST_F(StreamingTest, AVanishedOutputIsReopenedWhenItReturns) {
     const std::string path = m_dir + "/gone.wav";
     ASSERT_EQ(m_wave->CreateWavFile(2, 16, path.c_str(), 48000), 1);
-    m_wave->m_recording = 1;
+    CWaveTestAccess::SetRecording(*m_wave, 1);
     StartGenerator(16, 48000, 1000.0, -20);
     ASSERT_TRUE(WaitUntil([&] { return Progress() > 0; }, 2000ms));
 
@@ -313,7 +315,7 @@ TEST_F(StreamingTest, AVanishedOutputIsReopenedWhenItReturns) {
     const double realTime = 48000.0 * 4 * elapsed + kQueueBlocks * 256.0;  // plus the queue primed anew
     EXPECT_LE(m_wave->m_recBytes - recordedBefore, realTime);
     m_wave->StopOutputThread();
-    m_wave->m_recording = 0;
+    CWaveTestAccess::SetRecording(*m_wave, 0);
     m_wave->FinishWavFile();
 }
 
@@ -356,11 +358,11 @@ TEST_F(StreamingTest, WatchdogReopensAStalledDeviceButNotAPausedOne) {
     ASSERT_TRUE(WaitUntil([&] { return Progress() > 0; }, 2000ms));
 
     // A pause of more than a second is not a stall.
-    m_wave->m_paused = 1;
+    CWaveTestAccess::SetPaused(*m_wave, 1);
     m_wave->m_hWaveOut.load()->Pause();
     std::this_thread::sleep_for(1200ms);
     m_wave->m_lastWriteTime = ClockMs();
-    m_wave->m_paused = 0;
+    CWaveTestAccess::SetPaused(*m_wave, 0);
     m_wave->m_hWaveOut.load()->Restart();
     Progress();
     ASSERT_TRUE(WaitUntil([&] { return Progress() > 0; }, 2000ms));
@@ -381,11 +383,11 @@ TEST_F(StreamingTest, WatchdogReopensAStalledDeviceButNotAPausedOne) {
 TEST_F(StreamingTest, RecordsTheGeneratorsBlocks) {
     const std::string path = m_dir + "/gen.wav";
     ASSERT_EQ(m_wave->CreateWavFile(2, 24, path.c_str(), 48000), 1);
-    m_wave->m_recording = 1;
+    CWaveTestAccess::SetRecording(*m_wave, 1);
     StartGenerator(24, 48000, 1234.5, -3);
     ASSERT_TRUE(WaitUntil([&] { return m_wave->m_recBytes > 600u * 384u; }, 5000ms));
     m_wave->StopOutputThread();
-    m_wave->m_recording = 0;
+    CWaveTestAccess::SetRecording(*m_wave, 0);
     m_wave->FinishWavFile();
 
     GenRig again;
@@ -413,7 +415,7 @@ TEST_F(StreamingTest, RecordsTheCapturedInput) {
     ASSERT_EQ(m_wave->OpenInput(16, m_virtualIn, 48000, 2), kAudioOk);
     ASSERT_EQ(m_wave->PrepareInputBuffers(), 1);
     ASSERT_EQ(m_wave->CreateWavFile(2, 16, path.c_str(), 48000), 1);
-    m_wave->m_recording = 1;
+    CWaveTestAccess::SetRecording(*m_wave, 1);
     ASSERT_EQ(m_wave->StartInputThread(), 1);
 
     AudioOut* player = nullptr;
@@ -431,7 +433,7 @@ TEST_F(StreamingTest, RecordsTheCapturedInput) {
     ASSERT_TRUE(WaitUntil([&] { return headers.back().Done(); }, 5000ms));
     std::this_thread::sleep_for(50ms);
     m_wave->StopInputThread();
-    m_wave->m_recording = 0;
+    CWaveTestAccess::SetRecording(*m_wave, 0);
     m_wave->FinishWavFile();
     for (WaveHeader& header : headers)
         player->Unprepare(&header);
@@ -454,7 +456,7 @@ TEST_F(StreamingTest, RecordingTakesNoPageFaultsOnTheCaptureThread) {
     ASSERT_EQ(m_wave->OpenInput(16, m_virtualIn, 48000, 2), kAudioOk);
     ASSERT_EQ(m_wave->PrepareInputBuffers(), 1);
     ASSERT_EQ(m_wave->CreateWavFile(2, 16, (m_dir + "/in.wav").c_str(), 48000), 1);
-    m_wave->m_recording = 1;
+    CWaveTestAccess::SetRecording(*m_wave, 1);
     ASSERT_EQ(m_wave->StartInputThread(), 1);
     ASSERT_TRUE(WaitUntil([&] { return m_wave->m_recBytes > 48000u * 4 / 10; }, 2000ms));  // settled
     const long before = ThreadPageFaults("varnel-in");
@@ -463,7 +465,7 @@ TEST_F(StreamingTest, RecordingTakesNoPageFaultsOnTheCaptureThread) {
     const long after = ThreadPageFaults("varnel-in");
     EXPECT_GT(m_wave->m_recBytes - recordedBefore, 48000u * 4 / 4) << "the capture stalled";
     m_wave->StopInputThread();
-    m_wave->m_recording = 0;
+    CWaveTestAccess::SetRecording(*m_wave, 0);
     m_wave->FinishWavFile();
     ASSERT_GE(before, 0) << "no capture thread";
     EXPECT_EQ(after - before, 0);
@@ -476,7 +478,7 @@ TEST_F(StreamingTest, InputPausedStillFeedsTheAnalysisButNotTheLoopBack) {
     ASSERT_EQ(m_wave->PrepareInputBuffers(), 1);
     EXPECT_EQ(m_wave->m_inBufferBytes, 256);
     EXPECT_EQ(m_wave->m_inBlockBytes, 65536);
-    m_wave->m_paused = 1;
+    CWaveTestAccess::SetPaused(*m_wave, 1);
     ASSERT_EQ(m_wave->StartInputThread(), 1);
     ASSERT_TRUE(WaitUntil([&] { return m_fft->m_ringPosFull.load() > 1024; }, 3000ms));
     EXPECT_EQ(m_wave->m_loopCount.load(), 0);

@@ -69,9 +69,8 @@ class TransportTest : public ::testing::Test {
     void SetUp() override {
         VirtualOutputFaults().Clear();
         VirtualInputFaults().Clear();
-        m_previousSink = SetMessageSink([this](const std::string& text, const std::string&) {
-            m_messages.push_back(text);
-        });
+        m_previousSink = SetMessageSink(
+            [this](const std::string& text, const std::string&) { m_messages.push_back(text); });
         char pattern[] = "/tmp/varnel-transport-XXXXXX";
         m_dir = ::mkdtemp(pattern);
         m_fft = std::make_unique<Cfft>();
@@ -82,8 +81,8 @@ class TransportTest : public ::testing::Test {
         m_virtualOut = static_cast<int>(AudioOutDeviceCount()) - 1;
         m_virtualIn = static_cast<int>(AudioInDeviceCount()) - 1;
         m_rig.Tone(0, 1000.0, kWaveSine, kOutBoth, -6);
-        m_transport = std::make_unique<CTransport>(*m_wave, m_settings, *m_fft, *m_rig.gen, m_genRunning,
-                                                   m_genActive);
+        m_transport =
+            std::make_unique<CTransport>(*m_wave, m_settings, *m_fft, *m_rig.gen, m_genRunning, m_genActive);
         m_transport->ChooseOutput(m_virtualOut, 16, 48000);
         m_transport->ChooseInput(m_virtualIn, 16, 48000, 2);
     }
@@ -402,7 +401,8 @@ TEST_F(TransportTest, AStormOfOutputChangesLeavesTheStreamsRunning) {
 
     ASSERT_TRUE(m_transport->StartGenerator().Ok());
     for (int i = 0; i < 10; ++i) {
-        const TransportResult r = m_transport->SelectOutput(m_virtualOut, bits[i % 2], i % 3 == 0 ? 96000 : 48000);
+        const TransportResult r =
+            m_transport->SelectOutput(m_virtualOut, bits[i % 2], i % 3 == 0 ? 96000 : 48000);
         ASSERT_TRUE(r.Ok()) << i << " " << r.code << " " << r.message;
         EXPECT_TRUE(State().genRunning);
         EXPECT_EQ(State().analysed.rate, State().output.rate);

@@ -15,6 +15,7 @@
 
 #include "audio/wave.h"
 #include "tests/audio/wav_fixture.h"
+#include "tests/support/wave_test_access.h"
 
 namespace {
 
@@ -84,10 +85,10 @@ TEST_F(WavWriterTest, AppendsWholeBlocksOnlyWhileRecording) {
     ASSERT_EQ(m_wave->CreateWavFile(2, 24, m_path.c_str(), 48000), 1);
     const Bytes block = Pattern(384);            // 64 stereo 24-bit frames
     m_wave->AppendRecording(block.data(), 384);  // not recording yet
-    m_wave->m_recording = 1;
+    CWaveTestAccess::SetRecording(*m_wave, 1);
     m_wave->AppendRecording(block.data(), 384);
     EXPECT_EQ(m_wave->m_recBytes, 384u);
-    m_wave->m_recording = 0;
+    CWaveTestAccess::SetRecording(*m_wave, 0);
     m_wave->FinishWavFile();
     m_wave->FinishWavFile();  // nothing left to finish
 
@@ -114,7 +115,7 @@ TEST_F(WavWriterTest, RefusesAPathItCannotCreate) {
 TEST_F(WavWriterTest, StopsAtTheLastWholeFrameThatFits) {
     m_wave->m_recMaxBytes = 1000;
     ASSERT_EQ(m_wave->CreateWavFile(2, 24, m_path.c_str(), 48000), 1);
-    m_wave->m_recording = 1;
+    CWaveTestAccess::SetRecording(*m_wave, 1);
     const Bytes block = Pattern(384);
     for (int i = 0; i < 4; ++i)
         m_wave->AppendRecording(block.data(), 384);
@@ -139,7 +140,7 @@ TEST_F(WavWriterTest, RecordingSurvivesAKilledProcessUpToItsLastPatch) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (m_wave->CreateWavFile(2, 16, m_path.c_str(), 48000) != 1) ::_exit(1);
-        m_wave->m_recording = 1;
+        CWaveTestAccess::SetRecording(*m_wave, 1);
         for (int i = 0; i < kBlocks; ++i)
             m_wave->AppendRecording(audio.data() + i * kBlock, kBlock);
         // Audio comes in real time, far slower than the disk takes it: let the writer catch up.

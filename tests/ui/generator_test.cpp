@@ -58,8 +58,8 @@ TEST_F(GeneratorTest, TypedValuesAreClampedAndRewrittenFromTheSliders) {
         const char* shown;
     } cases[] = {
         {kIdGenFreqEdit, "30000", "20000 Hz"},  // beyond the Linear limit at 44100 Hz
-        {kIdGenFreqEdit, "1,5 kHz", "20 Hz"},    // 1.5 before clamping
-        {kIdGenFreqEdit, "xyz", "20 Hz"},        // no number reads as 0
+        {kIdGenFreqEdit, "1,5 kHz", "20 Hz"},   // 1.5 before clamping
+        {kIdGenFreqEdit, "xyz", "20 Hz"},       // no number reads as 0
         {kIdGenLevelEdit + 1, "-120", "-100 dB"},
         {kIdGenLevelEdit + 1, "+3", "0 dB"},
         {kIdGenLevelEdit + 2, "9999999999", "0 dB"},  // clamped before it becomes an integer
@@ -92,7 +92,8 @@ TEST_F(GeneratorTest, LevelSlidersReadMinus100To0Decibels) {
     EXPECT_EQ(Text(panel, kIdGenLevelEdit), "-100 dB");
     EXPECT_EQ(app->m_genAtt[0], -100);
     // A drag of many steps leaves one save pending, not one per step.
-    for (int v = 0; v <= 100; v += 5) level->setValue(v);
+    for (int v = 0; v <= 100; v += 5)
+        level->setValue(v);
     EXPECT_TRUE(panel->SaveTimerPending());
     Spin(1200);
     EXPECT_FALSE(panel->SaveTimerPending());
@@ -242,9 +243,16 @@ TEST_F(GeneratorTest, TheGeneratorTakesOverAndItsToneIsAnalysed) {
     Click(kIdOpenInputWavFile);
     ASSERT_TRUE(app->m_wave.WavFileOpen());
 
-    Store({{"GEN_FREQ0", "1000000"}, {"GEN_FREQ_ATT0", "-20"}, {"GEN0_OUT_MODE", "3"}, {"GEN0_WAVEFORM", "0"},
-           {"GEN_FREQ_ATT1", "-100"}, {"GEN_FREQ_ATT2", "-100"}, {"GEN_FREQ_ATT3", "-100"}, {"GEN_FREQ_ATT4", "-100"},
-           {"GEN_FREQ_ATT5", "0"}, {"GEN_FREQ_SCALE0", "0"}});
+    Store({{"GEN_FREQ0", "1000000"},
+           {"GEN_FREQ_ATT0", "-20"},
+           {"GEN0_OUT_MODE", "3"},
+           {"GEN0_WAVEFORM", "0"},
+           {"GEN_FREQ_ATT1", "-100"},
+           {"GEN_FREQ_ATT2", "-100"},
+           {"GEN_FREQ_ATT3", "-100"},
+           {"GEN_FREQ_ATT4", "-100"},
+           {"GEN_FREQ_ATT5", "0"},
+           {"GEN_FREQ_SCALE0", "0"}});
     CGenDlg* panel = OpenPanel();
     EXPECT_FALSE(app->m_wave.WavFileOpen());
     EXPECT_EQ(app->m_wave.m_playing, 0);
@@ -289,9 +297,16 @@ TEST_F(GeneratorTest, StartWithTheInputOpenClosesTheInputFirst) {
 // The input was open at 96 kHz: the generator's Start analyses at the output's rate, so its 1 kHz tone
 // reads 1 kHz.
 TEST_F(GeneratorTest, StartAnalysesAtTheOutputsRateWhateverTheInputWas) {
-    Store({{"GEN_FREQ0", "1000000"}, {"GEN_FREQ_ATT0", "-20"}, {"GEN0_OUT_MODE", "3"}, {"GEN0_WAVEFORM", "0"},
-           {"GEN_FREQ_ATT1", "-100"}, {"GEN_FREQ_ATT2", "-100"}, {"GEN_FREQ_ATT3", "-100"}, {"GEN_FREQ_ATT4", "-100"},
-           {"GEN_FREQ_ATT5", "0"}, {"GEN_FREQ_SCALE0", "0"}});
+    Store({{"GEN_FREQ0", "1000000"},
+           {"GEN_FREQ_ATT0", "-20"},
+           {"GEN0_OUT_MODE", "3"},
+           {"GEN0_WAVEFORM", "0"},
+           {"GEN_FREQ_ATT1", "-100"},
+           {"GEN_FREQ_ATT2", "-100"},
+           {"GEN_FREQ_ATT3", "-100"},
+           {"GEN_FREQ_ATT4", "-100"},
+           {"GEN_FREQ_ATT5", "0"},
+           {"GEN_FREQ_SCALE0", "0"}});
     OpenOnVirtualDevices();
     PickText(kIdInputFormat, "96 kHz, 16 bits");
     Click(kIdOpenAudioInput);

@@ -15,6 +15,7 @@
 
 #include "platform/audio_devices.h"
 #include "tests/audio/wav_fixture.h"
+#include "tests/support/wave_test_access.h"
 #include "tone_feeder.h"
 #include "ui/gen_dlg.h"
 #include "ui/program_locale.h"
@@ -98,7 +99,7 @@ TEST_F(WindowTest, ShutDownFromEveryStateStopsEverythingInTime) {
         if (state == kPlayingFile) {
             ASSERT_EQ(wave.OpenWavFile(wavPath.c_str()), 1);
             ASSERT_EQ(wave.OpenOutput(16, virtualOut, 48000), 0);
-            wave.m_playing = 1;
+            CWaveTestAccess::SetPlaying(wave, 1);
             wave.StartOutput();
         }
         if (state == kCapturing || state == kRecording || state == kInputWithoutThread) {
@@ -107,7 +108,7 @@ TEST_F(WindowTest, ShutDownFromEveryStateStopsEverythingInTime) {
         }
         if (state == kRecording) {
             ASSERT_EQ(wave.CreateWavFile(2, 16, recPath.c_str(), 48000), 1);
-            wave.m_recording = 1;
+            CWaveTestAccess::SetRecording(wave, 1);
         }
         if (state == kCapturing || state == kRecording) {
             ASSERT_EQ(wave.StartInputThread(), 1);
@@ -276,7 +277,8 @@ TEST_F(WindowTest, TheScreenShowsThePaneAfterPartialRepaints) {
     ASSERT_GE(dlg->m_labelsShown, 1);
     EXPECT_NEAR(dlg->m_peak[0].frequency, 7000, 2);
 
-    const QImage screen = dlg->screen()->grabWindow(dlg->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage screen =
+        dlg->screen()->grabWindow(dlg->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QPoint at = dlg->m_sheet->mapTo(dlg.get(), QPoint(0, 0));
     const QImage shown = screen.copy(QRect(at, dlg->m_paneSurface.size()));
     EXPECT_EQ(shown, dlg->m_paneSurface);

@@ -1,7 +1,7 @@
 // The transport of the analyser window on the virtual devices: a WAV file opened, played and
 // analysed, the input device captured, a recording made, and the format texts the lists use.
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <filesystem>
 #include <fstream>

@@ -122,7 +122,7 @@ int RunGenerate(const QStringList& arguments) {
     const QByteArray path = positional[0].toLocal8Bit();
     if (writer.CreateWavFile(2, bits, path.constData(), rate) != 1)
         return Fail(kExitRefused, QString("Could Not Open the Output WAV File %1").arg(positional[0]));
-    writer.m_recording = 1;
+    writer.ArmRecording(true);
     const int frameBytes = 2 * bits / 8;
     const long frames = static_cast<long>(seconds * rate + 0.5);
     uint8_t block[kBlockFrames * 6];
@@ -133,7 +133,7 @@ int RunGenerate(const QStringList& arguments) {
         writer.AppendRecording(block, static_cast<uint32_t>(count * frameBytes));
         done += count;
     }
-    writer.m_recording = 0;
+    writer.ArmRecording(false);
     const uint32_t written = writer.m_recBytes;
     writer.FinishWavFile();
     if (written != static_cast<uint64_t>(frames) * frameBytes)

@@ -22,7 +22,6 @@ using Clock = std::chrono::steady_clock;
 // which bounds frame 0's time as closely.
 constexpr auto kLookInterval = std::chrono::milliseconds(100);
 
-
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
