@@ -1,0 +1,260 @@
+#include "dsp/readings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "dsp/a_weighting.h"
+#include "dsp/bh7_window.h"
+#include "dsp/readings_tones.h"
+#include "dsp/tone_fit.h"
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kFullScaleSinePower = 0.5;  // mean square of a sine of peak 1
+
+double PowerDb(double ratio) {
+    return 10.0 * std::log10(ratio);  // 0 gives -infinity, 0/0 NaN
+}
+
+}  // namespace
+
+double ReadingsBandHighHz(double rate) {
+    return std::min(kReadingsBandHighHz, rate / 2.0);
+}
+
+// The powers of one block, in full-scale units (a full-scale sine has power 0.5).
+struct ReadingsAnalyser::Block {
+    bool hasFundamental = false;
+    double frequencyHz = 0.0;
+    double fundamental = 0.0;
+    int harmonicCount = 0;
+    double harmonic[kMaxHarmonicOrder - 1] = {};
+    double noise = 0.0, noiseAWeighted = 0.0;
+    double dc = 0.0;
+    ImdMethod imd = ImdMethod::kNone;
+    double lowHz = 0.0, highHz = 0.0, lowPower = 0.0, highPower = 0.0;
+    double imdRatio = 0.0;  // the products' RMS over the reference amplitude
+};
+
+ReadingsAnalyser::ReadingsAnalyser(int blockLength)
+    : m_length(blockLength),
+      m_fft(blockLength),
+      m_window(Bh7Window(blockLength)),
+      m_signal(static_cast<size_t>(blockLength)),
+      m_windowed(static_cast<size_t>(blockLength)),
+      m_power(static_cast<size_t>(blockLength / 2 + 1)),
+      m_spectrum(static_cast<size_t>(blockLength / 2 + 1)) {
+    for (const double w : m_window) {
+        m_windowSum += w;
+        m_windowSumSquares += w * w;
+    }
+}
+
+Readings ReadingsAnalyser::Measure(const double* x, long n, double rate, const ReadingsOptions& options) {
+    return MeasureBlocks(x, n, rate, options);
+}
+
+Readings ReadingsAnalyser::Measure(const float* x, long n, double rate, const ReadingsOptions& options) {
+    return MeasureBlocks(x, n, rate, options);
+}
+
+template <typename T>
+Readings ReadingsAnalyser::MeasureBlocks(const T* x, long n, double rate, const ReadingsOptions& options) {
+    Readings r;
+    r.blockLength = m_length;
+    r.rate = rate;
+    r.bandLowHz = kReadingsBandLowHz;
+    r.bandHighHz = ReadingsBandHighHz(rate);
+    const long blocks = std::min<long>(n / m_length, std::max(1, options.maxBlocks));
+    if (blocks <= 0 || !(rate > 0.0) || !(options.fullScale > 0.0)) return r;
+
+    // Sums over the blocks; the tone readings only over the blocks that found a fundamental.
+    Block sum;
+    int toned = 0, imdBlocks = 0;
+    double dc = 0.0;
+    const double scale = 1.0 / options.fullScale;
+    for (long b = 0; b < blocks; ++b) {
+        const T* in = x + b * m_length;
+        for (int i = 0; i < m_length; ++i)
+            m_signal[static_cast<size_t>(i)] = static_cast<double>(in[i]) * scale;
+        const Block block = ReadBlock(rate, options.nominalHz);
+        dc += block.dc;
+        sum.noise += block.noise;
+        sum.noiseAWeighted += block.noiseAWeighted;
+        if (!block.hasFundamental) continue;
+        ++toned;
+        sum.frequencyHz += block.frequencyHz;
+        sum.fundamental += block.fundamental;
+        sum.harmonicCount = block.harmonicCount;
+        for (int h = 0; h < block.harmonicCount; ++h)
+            sum.harmonic[h] += block.harmonic[h];
+        // The pair's method is the first toned block's; a block that reads another is left out of it.
+        if (toned == 1) sum.imd = block.imd;
+        if (block.imd != ImdMethod::kNone && block.imd == sum.imd) {
+            ++imdBlocks;
+            sum.lowHz += block.lowHz;
+            sum.highHz += block.highHz;
+            sum.lowPower += block.lowPower;
+            sum.highPower += block.highPower;
+            sum.imdRatio += block.imdRatio * block.imdRatio;
+        }
+    }
+
+    r.blocks = static_cast<int>(blocks);
+    const double noise = sum.noise / blocks;
+    r.noiseDbfs = PowerDb(noise / kFullScaleSinePower);
+    r.noiseAWeightedDbfs = PowerDb(sum.noiseAWeighted / blocks / kFullScaleSinePower);
+    r.dcDbfs = 20.0 * std::log10(std::abs(dc / blocks));
+    r.offsetPpm = kNaN;
+    if (toned == 0) {
+        r.fundamentalHz = r.fundamentalDbfs = kNaN;
+        r.thdDb = r.thdPercent = r.thdnDb = r.thdnPercent = r.sinadDb = r.snrDb = r.enob = kNaN;
+        return r;
+    }
+
+    r.hasFundamental = true;
+    r.fundamentalHz = sum.frequencyHz / toned;
+    const double s = sum.fundamental / toned;
+    r.fundamentalDbfs = PowerDb(s / kFullScaleSinePower);
+    double distortion = 0.0;
+    r.harmonicCount = sum.harmonicCount;
+    for (int h = 0; h < sum.harmonicCount; ++h) {
+        const double p = sum.harmonic[h] / toned;
+        distortion += p;
+        r.harmonics[h] = {h + 2, r.fundamentalHz * (h + 2), PowerDb(p / s)};
+    }
+    const bool haveHarmonics = sum.harmonicCount > 0;
+    r.thdDb = haveHarmonics ? PowerDb(distortion / s) : kNaN;
+    r.thdPercent = haveHarmonics ? 100.0 * std::sqrt(distortion / s) : kNaN;
+    r.thdnDb = PowerDb((noise + distortion) / s);
+    r.thdnPercent = 100.0 * std::sqrt((noise + distortion) / s);
+    r.sinadDb = PowerDb((s + noise + distortion) / (noise + distortion));
+    r.snrDb = PowerDb(s / noise);
+    r.enob = (r.sinadDb - 1.76) / 6.02;
+    if (options.nominalHz > 0.0) r.offsetPpm = (r.fundamentalHz / options.nominalHz - 1.0) * 1e6;
+    if (imdBlocks > 0) {
+        r.imd.method = sum.imd;
+        r.imd.lowHz = sum.lowHz / imdBlocks;
+        r.imd.highHz = sum.highHz / imdBlocks;
+        r.imd.ratioDb = PowerDb(sum.lowPower / sum.highPower);
+        const double ratio = std::sqrt(sum.imdRatio / imdBlocks);
+        r.imd.db = 20.0 * std::log10(ratio);
+        r.imd.percent = 100.0 * ratio;
+    }
+    return r;
+}
+
+// One block in m_signal, full scale 1. Method of each reading:
+// - DC: the window-weighted mean, removed before anything else.
+// - fundamental: the strongest bin of the windowed spectrum, then the weighted least-squares sine fit
+//   (Newton steps on |X(w)|^2 at exact frequencies); its level from the fitted amplitude.
+// - harmonics: the amplitudes fitted at exact multiples of the fundamental's frequency.
+// - noise: the fundamental and the harmonics subtracted in the time domain, the residual windowed and
+//   transformed, its power summed over the bins of the band (20 Hz to min(20 kHz, Nyquist)), plain and
+//   A-weighted.
+// - IMD: the two tones' and the products' amplitudes fitted at their exact frequencies.
+ReadingsAnalyser::Block ReadingsAnalyser::ReadBlock(double rate, double nominalHz) {
+    const int n = m_length;
+    double* x = m_signal.data();
+    double* y = m_windowed.data();
+    const double* w = m_window.data();
+    Block block;
+
+    double weighted = 0.0;
+    for (int i = 0; i < n; ++i)
+        weighted += w[i] * x[i];
+    block.dc = weighted / m_windowSum;
+    for (int i = 0; i < n; ++i) {
+        x[i] -= block.dc;
+        y[i] = w[i] * x[i];
+    }
+    m_fft.Forward(y, m_spectrum.data());
+    for (int k = 0; k <= n / 2; ++k)
+        m_power[static_cast<size_t>(k)] = std::norm(m_spectrum[static_cast<size_t>(k)]);
+
+    const double binHz = rate / n;
+    int searchLo = 0, searchHi = n / 2;
+    if (nominalHz > 0.0) {
+        const double spread = std::max(0.01 * nominalHz, 16.0 * binHz);
+        searchLo = static_cast<int>(std::floor((nominalHz - spread) / binHz));
+        searchHi = static_cast<int>(std::ceil((nominalHz + spread) / binHz));
+    }
+    const BlockTones tones = FindTones(y, n, m_power.data(), searchLo, searchHi, m_windowSum);
+
+    // The fundamental and its harmonics below the band's upper edge, fitted at exact multiples.
+    double omegas[kMaxFitTones];
+    std::complex<double> amplitudes[kMaxFitTones];
+    int fitted = 0;
+    if (tones.fundamental.found) {
+        const double omega = tones.fundamental.omega;
+        block.hasFundamental = true;
+        block.frequencyHz = omega * rate / kTwoPi;
+        block.fundamental = std::norm(tones.fundamental.amplitude) / 2.0;
+        omegas[fitted] = omega;
+        amplitudes[fitted++] = tones.fundamental.amplitude;
+        const double edge = std::min(ReadingsBandHighHz(rate), rate / 2.0 - kBh7MainLobeBins * binHz);
+        for (int h = 2; h <= kMaxHarmonicOrder && block.frequencyHz * h < edge; ++h)
+            omegas[fitted++] = h * omega;
+        WindowedDtft(y, n, omegas + 1, fitted - 1, amplitudes + 1);
+        block.harmonicCount = fitted - 1;
+        for (int h = 1; h < fitted; ++h) {
+            amplitudes[h] *= 2.0 / m_windowSum;
+            block.harmonic[h - 1] = std::norm(amplitudes[h]) / 2.0;
+        }
+    }
+    if (tones.second.found) ReadPair(tones, rate, block);
+
+    // What is left once the fitted tones are gone: the noise (and any tone the fit does not name).
+    SubtractTones(x, n, omegas, amplitudes, fitted);
+    for (int i = 0; i < n; ++i)
+        y[i] = w[i] * x[i];
+    m_fft.Forward(y, m_spectrum.data());
+    const int kLo = std::max(1, static_cast<int>(std::ceil(kReadingsBandLowHz / binHz)));
+    const int kHi = std::min(n / 2, static_cast<int>(std::floor(ReadingsBandHighHz(rate) / binHz)));
+    double plain = 0.0, aWeighted = 0.0;
+    for (int k = kLo; k <= kHi; ++k) {
+        // Each bin below the Nyquist bin stands for its negative-frequency twin as well.
+        const double p = std::norm(m_spectrum[static_cast<size_t>(k)]) * (k == n / 2 ? 1.0 : 2.0);
+        plain += p;
+        aWeighted += p * AWeightingPower(k * binHz);
+    }
+    // A white noise of variance v gives each bin v * sum(w^2) on average, and n bins span the whole band.
+    const double perBin = 1.0 / (n * m_windowSumSquares);
+    block.noise = plain * perBin;
+    block.noiseAWeighted = aWeighted * perBin;
+    return block;
+}
+
+void ReadingsAnalyser::ReadPair(const BlockTones& tones, double rate, Block& block) {
+    const TonePick& a = tones.fundamental;
+    const TonePick& b = tones.second;
+    const TonePick& low = a.omega < b.omega ? a : b;
+    const TonePick& high = a.omega < b.omega ? b : a;
+    const double lowAmplitude = std::abs(low.amplitude), highAmplitude = std::abs(high.amplitude);
+    block.imd = ClassifyPair(low.omega, lowAmplitude, high.omega, highAmplitude);
+    if (block.imd == ImdMethod::kNone) return;
+    double omegas[kMaxFitTones], reference = 0.0;
+    const int count = ImdProducts(block.imd, low.omega, high.omega, lowAmplitude, highAmplitude, omegas, &reference);
+    std::complex<double> products[kMaxFitTones];
+    WindowedDtft(m_windowed.data(), m_length, omegas, count, products);
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += std::norm(2.0 * products[i] / m_windowSum);
+    block.lowHz = low.omega * rate / kTwoPi;
+    block.highHz = high.omega * rate / kTwoPi;
+    block.lowPower = lowAmplitude * lowAmplitude / 2.0;
+    block.highPower = highAmplitude * highAmplitude / 2.0;
+    block.imdRatio = std::sqrt(sum) / reference;
+}
+
+Readings MeasureReadings(const double* x, long n, double rate, const ReadingsOptions& options) {
+    int length = 1024;
+    while (length < kReadingsBlock && 2L * length <= n)
+        length *= 2;
+    ReadingsAnalyser analyser(length);
+    return analyser.Measure(x, n, rate, options);
+}
