@@ -15,6 +15,9 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kFullScaleSinePower = 0.5;  // mean square of a sine of peak 1
+// Bins either side of a fitted tone taken out of the residual's spectrum: beyond them the window's
+// far sidelobes of a full-scale tone sum to under -165 dB.
+constexpr int kSubtractBins = 256;
 
 double PowerDb(double ratio) {
     return 10.0 * std::log10(ratio);  // 0 gives -infinity, 0/0 NaN
@@ -47,7 +50,8 @@ ReadingsAnalyser::ReadingsAnalyser(int blockLength)
       m_signal(static_cast<size_t>(blockLength)),
       m_windowed(static_cast<size_t>(blockLength)),
       m_power(static_cast<size_t>(blockLength / 2 + 1)),
-      m_spectrum(static_cast<size_t>(blockLength / 2 + 1)) {
+      m_spectrum(static_cast<size_t>(blockLength / 2 + 1)),
+      m_aWeight(static_cast<size_t>(blockLength / 2 + 1)) {
     for (const double w : m_window) {
         m_windowSum += w;
         m_windowSumSquares += w * w;
@@ -153,8 +157,8 @@ Readings ReadingsAnalyser::MeasureBlocks(const T* x, long n, double rate, const 
 // - fundamental: the strongest bin of the windowed spectrum, then the weighted least-squares sine fit
 //   (Newton steps on |X(w)|^2 at exact frequencies); its level from the fitted amplitude.
 // - harmonics: the amplitudes fitted at exact multiples of the fundamental's frequency.
-// - noise: the fundamental and the harmonics subtracted in the time domain, the residual windowed and
-//   transformed, its power summed over the bins of the band (20 Hz to min(20 kHz, Nyquist)), plain and
+// - noise: the fitted fundamental and harmonics taken out of the windowed spectrum (their exact window
+//   transforms), the rest summed over the bins of the band (20 Hz to min(20 kHz, Nyquist)), plain and
 //   A-weighted.
 // - IMD: the two tones' and the products' amplitudes fitted at their exact frequencies.
 ReadingsAnalyser::Block ReadingsAnalyser::ReadBlock(double rate, double nominalHz) {
@@ -208,19 +212,26 @@ ReadingsAnalyser::Block ReadingsAnalyser::ReadBlock(double rate, double nominalH
     }
     if (tones.second.found) ReadPair(tones, rate, block);
 
-    // What is left once the fitted tones are gone: the noise (and any tone the fit does not name).
-    SubtractTones(x, n, omegas, amplitudes, fitted);
-    for (int i = 0; i < n; ++i)
-        y[i] = w[i] * x[i];
-    m_fft.Forward(y, m_spectrum.data());
+    // What is left once the fitted tones are gone: the noise (and any tone the fit does not name). Each
+    // tone's window transform is taken out of the spectrum in closed form, the same as subtracting the
+    // tone before the window, up to the leakage beyond kSubtractBins, far below any noise floor.
+    for (int t = 0; t < fitted; ++t) {
+        SubtractWindowedTone(m_spectrum.data(), n, omegas[t], amplitudes[t], kSubtractBins);
+        SubtractWindowedTone(m_spectrum.data(), n, -omegas[t], std::conj(amplitudes[t]), kSubtractBins);
+    }
     const int kLo = std::max(1, static_cast<int>(std::ceil(kReadingsBandLowHz / binHz)));
     const int kHi = std::min(n / 2, static_cast<int>(std::floor(ReadingsBandHighHz(rate) / binHz)));
+    if (rate != m_aWeightRate) {
+        for (int k = 0; k <= n / 2; ++k)
+            m_aWeight[static_cast<size_t>(k)] = AWeightingPower(k * binHz);
+        m_aWeightRate = rate;
+    }
     double plain = 0.0, aWeighted = 0.0;
     for (int k = kLo; k <= kHi; ++k) {
         // Each bin below the Nyquist bin stands for its negative-frequency twin as well.
         const double p = std::norm(m_spectrum[static_cast<size_t>(k)]) * (k == n / 2 ? 1.0 : 2.0);
         plain += p;
-        aWeighted += p * AWeightingPower(k * binHz);
+        aWeighted += p * m_aWeight[static_cast<size_t>(k)];
     }
     // A white noise of variance v gives each bin v * sum(w^2) on average, and n bins span the whole band.
     const double perBin = 1.0 / (n * m_windowSumSquares);

@@ -93,6 +93,8 @@ class ReadingsAnalyser {
     double m_windowSum = 0.0, m_windowSumSquares = 0.0;
     std::vector<double> m_signal, m_windowed, m_power;
     std::vector<std::complex<double>> m_spectrum;
+    std::vector<double> m_aWeight;  // A-weighting power of each bin at m_aWeightRate
+    double m_aWeightRate = 0.0;
 };
 
 // One reading of x with an analyser of min(65536, the largest power of two in n) points; allocates.

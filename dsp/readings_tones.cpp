@@ -36,10 +36,10 @@ TonePick FitTone(const double* y, int n, const double* power, int k, double wind
     return tone;
 }
 
-int StrongestBin(const double* power, int lo, int hi, const auto& allowed) {
-    int best = -1;
-    for (int k = lo; k <= hi; ++k)
-        if (allowed(k) && (best < 0 || power[k] > power[best])) best = k;
+int StrongestBin(const double* power, int lo, int hi) {
+    int best = lo;
+    for (int k = lo + 1; k <= hi; ++k)
+        if (power[k] > power[best]) best = k;
     return best;
 }
 
@@ -60,19 +60,23 @@ BlockTones FindTones(const double* y, int n, const double* power, int searchLo, 
         mean += power[k];
     mean /= hi - lo + 1;
 
-    const int k0 = StrongestBin(power, searchLo, searchHi, [](int) { return true; });
+    const int k0 = StrongestBin(power, searchLo, searchHi);
     if (!(power[k0] > kToneOverMeanBin * mean) || 2.0 * std::sqrt(power[k0]) / windowSum < kMinAmplitude)
         return tones;
     tones.fundamental = FitTone(y, n, power, k0, windowSum);
 
     // The second tone: the strongest bin clear of the fundamental and of its harmonics up to H10.
     const double binOfFundamental = tones.fundamental.omega * n / kTwoPi;
-    const auto clear = [binOfFundamental](int k) {
-        for (int h = 1; h <= kMaxHarmonicOrder; ++h)
-            if (std::abs(k - h * binOfFundamental) <= kClearBins) return false;
-        return true;
-    };
-    const int k1 = StrongestBin(power, lo, hi, clear);
+    int k1 = -1;
+    int from = lo;
+    for (int h = 1; h <= kMaxHarmonicOrder + 1 && from <= hi; ++h) {
+        // Bins from..to lie between harmonic h - 1 and harmonic h, clear of both.
+        const double centre = h * binOfFundamental;
+        const int to = h <= kMaxHarmonicOrder ? std::min(hi, static_cast<int>(std::ceil(centre - kClearBins)) - 1) : hi;
+        const int best = to >= from ? StrongestBin(power, from, to) : -1;
+        if (best >= 0 && (k1 < 0 || power[best] > power[k1])) k1 = best;
+        from = std::max(from, static_cast<int>(std::floor(centre + kClearBins)) + 1);
+    }
     // Scalloping of the window's main lobe is under 1 dB, so 22 dB on the bins keeps every candidate.
     if (k1 < 0 || power[k1] < power[k0] * std::pow(10.0, -(kSecondToneRangeDb + 2.0) / 10.0)) return tones;
     const TonePick second = FitTone(y, n, power, k1, windowSum);

@@ -3,12 +3,26 @@
 #include <cmath>
 #include <numbers>
 
-RealFft::RealFft(int n) : m_n(n), m_twiddle(static_cast<size_t>(n / 2)), m_bitRev(static_cast<size_t>(n / 2)),
-                          m_work(static_cast<size_t>(n / 2)) {
+RealFft::RealFft(int n)
+    : m_n(n),
+      m_passRe(static_cast<size_t>(n / 2)),
+      m_passIm(static_cast<size_t>(n / 2)),
+      m_splitRe(static_cast<size_t>(n / 2)),
+      m_splitIm(static_cast<size_t>(n / 2)),
+      m_bitRev(static_cast<size_t>(n / 2)),
+      m_re(static_cast<size_t>(n / 2)),
+      m_im(static_cast<size_t>(n / 2)) {
     const int half = n / 2;
-    // Each twiddle straight from sin and cos, so no error accumulates along the table.
-    for (int k = 0; k < half; ++k)
-        m_twiddle[static_cast<size_t>(k)] = std::polar(1.0, -2.0 * std::numbers::pi * k / n);
+    // Each twiddle straight from sin and cos, so no error accumulates along a table.
+    for (int k = 0; k < half; ++k) {
+        m_splitRe[static_cast<size_t>(k)] = std::cos(2.0 * std::numbers::pi * k / n);
+        m_splitIm[static_cast<size_t>(k)] = -std::sin(2.0 * std::numbers::pi * k / n);
+    }
+    for (int h = 1; h < half; h <<= 1)
+        for (int j = 0; j < h; ++j) {
+            m_passRe[static_cast<size_t>(h + j)] = std::cos(std::numbers::pi * j / h);
+            m_passIm[static_cast<size_t>(h + j)] = -std::sin(std::numbers::pi * j / h);
+        }
     int bits = 0;
     while ((1 << bits) < half)
         ++bits;
@@ -20,37 +34,60 @@ RealFft::RealFft(int n) : m_n(n), m_twiddle(static_cast<size_t>(n / 2)), m_bitRe
     }
 }
 
-void RealFft::Forward(const double* in, std::complex<double>* out) {
+void RealFft::Passes() {
     const int half = m_n / 2;
-    std::complex<double>* z = m_work.data();
-    for (int i = 0; i < half; ++i) {
-        const int j = m_bitRev[static_cast<size_t>(i)];
-        z[i] = {in[2 * j], in[2 * j + 1]};
+    double* re = m_re.data();
+    double* im = m_im.data();
+    // Lengths 2 and 4 together: their twiddles are 1 and -i.
+    for (int s = 0; s < half; s += 4) {
+        const double r0 = re[s] + re[s + 1], i0 = im[s] + im[s + 1];
+        const double r1 = re[s] - re[s + 1], i1 = im[s] - im[s + 1];
+        const double r2 = re[s + 2] + re[s + 3], i2 = im[s + 2] + im[s + 3];
+        const double r3 = re[s + 2] - re[s + 3], i3 = im[s + 2] - im[s + 3];
+        re[s] = r0 + r2, im[s] = i0 + i2;
+        re[s + 2] = r0 - r2, im[s + 2] = i0 - i2;
+        // (r3 + i i3) (-i) = i3 - i r3
+        re[s + 1] = r1 + i3, im[s + 1] = i1 - r3;
+        re[s + 3] = r1 - i3, im[s + 3] = i1 + r3;
     }
-    // Radix-2 passes over the half-length transform; its twiddles are every other one of the table.
-    for (int len = 2; len <= half; len <<= 1) {
-        const int step = m_n / len;  // e^{-2 pi i j / len} = m_twiddle[j * step]
-        const int h = len / 2;
-        for (int start = 0; start < half; start += len) {
-            std::complex<double>* a = z + start;
-            std::complex<double>* b = a + h;
+    for (int h = 4; h < half; h <<= 1) {
+        const double* wr = m_passRe.data() + h;
+        const double* wi = m_passIm.data() + h;
+        for (int start = 0; start < half; start += 2 * h) {
+            double* ar = re + start;
+            double* ai = im + start;
+            double* br = ar + h;
+            double* bi = ai + h;
             for (int j = 0; j < h; ++j) {
-                const std::complex<double> w = m_twiddle[static_cast<size_t>(j * step)];
-                const double br = b[j].real() * w.real() - b[j].imag() * w.imag();
-                const double bi = b[j].real() * w.imag() + b[j].imag() * w.real();
-                const double ar = a[j].real(), ai = a[j].imag();
-                a[j] = {ar + br, ai + bi};
-                b[j] = {ar - br, ai - bi};
+                const double tr = br[j] * wr[j] - bi[j] * wi[j];
+                const double ti = br[j] * wi[j] + bi[j] * wr[j];
+                br[j] = ar[j] - tr;
+                bi[j] = ai[j] - ti;
+                ar[j] += tr;
+                ai[j] += ti;
             }
         }
     }
+}
+
+void RealFft::Forward(const double* in, std::complex<double>* out) {
+    const int half = m_n / 2;
+    for (int i = 0; i < half; ++i) {
+        const int j = m_bitRev[static_cast<size_t>(i)];
+        m_re[static_cast<size_t>(i)] = in[2 * j];
+        m_im[static_cast<size_t>(i)] = in[2 * j + 1];
+    }
+    Passes();
+    const double* re = m_re.data();
+    const double* im = m_im.data();
     // Split: X[k] = (Z[k] + conj Z[h-k]) / 2 - i e^{-2 pi i k / n} (Z[k] - conj Z[h-k]) / 2.
-    out[0] = {z[0].real() + z[0].imag(), 0.0};
-    out[half] = {z[0].real() - z[0].imag(), 0.0};
+    out[0] = {re[0] + im[0], 0.0};
+    out[half] = {re[0] - im[0], 0.0};
     for (int k = 1; k < half; ++k) {
-        const std::complex<double> a = z[k], b = std::conj(z[half - k]);
-        const std::complex<double> even = 0.5 * (a + b);
-        const std::complex<double> odd = std::complex<double>(0.0, -0.5) * (a - b);
-        out[k] = even + m_twiddle[static_cast<size_t>(k)] * odd;
+        const double evenRe = 0.5 * (re[k] + re[half - k]), evenIm = 0.5 * (im[k] - im[half - k]);
+        // -i (Z[k] - conj Z[h-k]) / 2
+        const double oddRe = 0.5 * (im[k] + im[half - k]), oddIm = -0.5 * (re[k] - re[half - k]);
+        const double wr = m_splitRe[static_cast<size_t>(k)], wi = m_splitIm[static_cast<size_t>(k)];
+        out[k] = {evenRe + wr * oddRe - wi * oddIm, evenIm + wr * oddIm + wi * oddRe};
     }
 }

@@ -7,6 +7,7 @@
 #include <complex>
 
 inline constexpr int kMaxFitTones = 16;
+inline constexpr int kMaxSubtractBins = 512;
 
 // X(w) at count frequencies (count <= kMaxFitTones) in one pass over y.
 void WindowedDtft(const double* y, int n, const double* omegas, int count, std::complex<double>* out);
@@ -15,5 +16,8 @@ void WindowedDtft(const double* y, int n, const double* omegas, int count, std::
 // derivatives of X (sums weighted by t and t^2), each step held within half a bin.
 double RefineToneFrequency(const double* y, int n, double omega0);
 
-// x_i -= Re(a_k e^{i w_k t}) for count tones of complex amplitudes a_k at frequencies w_k.
-void SubtractTones(double* x, int n, const double* omegas, const std::complex<double>* amplitudes, int count);
+// Removes from the spectrum (bins 0..n/2 of the windowed block, time from i = 0) what a complex tone
+// a/2 e^{i w t} under the 7-term Blackman-Harris window puts into the bins within halfWidth (at most
+// kMaxSubtractBins) of it, in closed form. A real tone Re(a e^{i w t}) is this at (w, a) and at (-w, conj a).
+void SubtractWindowedTone(std::complex<double>* spectrum, int n, double omega, std::complex<double> amplitude,
+                          int halfWidth);
