@@ -112,7 +112,7 @@ Readings ReadingsAnalyser::MeasureBlocks(const T* x, long n, double rate, const 
     const double noise = sum.noise / blocks;
     r.noiseDbfs = PowerDb(noise / kFullScaleSinePower);
     r.noiseAWeightedDbfs = PowerDb(sum.noiseAWeighted / blocks / kFullScaleSinePower);
-    r.dcDbfs = 20.0 * std::log10(std::abs(dc / blocks));
+    r.dcDbfs = PowerDb(dc / blocks * (dc / blocks) / kFullScaleSinePower);
     r.offsetPpm = kNaN;
     if (toned == 0) {
         r.fundamentalHz = r.fundamentalDbfs = kNaN;

@@ -36,7 +36,8 @@ struct ImdReading {
 };
 
 // Every level in dB is a power ratio; dBFS is relative to a full-scale sine (peak at the full scale), so
-// a full-scale sine reads 0 dBFS and its RMS noise floor reads as in a converter's data sheet. A reading
+// a full-scale sine reads 0 dBFS, a noise floor reads as in a converter's data sheet and a DC of full
+// scale reads +3.01 dBFS. A reading
 // that does not exist (no fundamental, no harmonic in the band, silence) is NaN or -infinity.
 struct Readings {
     bool hasFundamental = false;

@@ -64,7 +64,7 @@ TEST(Readings, SilenceAndDcHaveNoFundamental) {
     std::vector<double> dc(kReadingsBlock, 0.25);
     const Readings offset = MeasureReadings(dc.data(), kReadingsBlock, 48000);
     EXPECT_FALSE(offset.hasFundamental);
-    EXPECT_NEAR(offset.dcDbfs, 20.0 * std::log10(0.25), 1e-9);
+    EXPECT_NEAR(offset.dcDbfs, 20.0 * std::log10(0.25) + 10.0 * std::log10(2.0), 1e-9);  // power over 1/2
     EXPECT_LT(offset.noiseDbfs, -250.0);
 
     const Readings tooShort = MeasureReadings(dc.data(), 1000, 48000);
