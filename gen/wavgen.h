@@ -77,7 +77,9 @@ class CWavGen {
     // 12 LowPass12, 10 LowPass10.
     Relaxed<int32_t> m_noiseLowPass{0};
     Relaxed<int32_t> m_dither{1};        // on unless the panel turns it off
-    Relaxed<int32_t> m_outputBits{16};   // the width the dither rounds to
+    // The width the dither rounds to; 24 until the output path says otherwise, which at 16 bits leaves
+    // the truncation of the low byte as it was.
+    Relaxed<int32_t> m_outputBits{24};
     double m_tableLen = 0.0;  // N once the harmonic tables are built
 
   private:

@@ -2,7 +2,9 @@
 // carries neither the DC nor the spurs that truncation leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "audio/pcm_convert.h"
@@ -31,9 +33,9 @@ TEST(Dither, IsOnUnlessTurnedOff) {
     GeneratorSettings settings;
     CWavGen gen(settings);
     EXPECT_TRUE(gen.Dither());
-    EXPECT_EQ(gen.OutputBits(), 16);
-    gen.SetOutputBits(24);
     EXPECT_EQ(gen.OutputBits(), 24);
+    gen.SetOutputBits(16);
+    EXPECT_EQ(gen.OutputBits(), 16);
 }
 
 // Truncation leaves -0.48 LSB of DC and spurs at harmonics of the tone from -103 to -108 dBFS; dither and
