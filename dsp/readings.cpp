@@ -73,7 +73,10 @@ Readings ReadingsAnalyser::MeasureBlocks(const T* x, long n, double rate, const 
     r.rate = rate;
     r.bandLowHz = kReadingsBandLowHz;
     r.bandHighHz = ReadingsBandHighHz(rate);
-    const long blocks = std::min<long>(n / m_length, std::max(1, options.maxBlocks));
+    // Enough blocks to cover every sample (at most maxBlocks), spread evenly from the first sample to the
+    // last: they overlap where n is not a whole number of blocks, and sit end to end where it is.
+    const long cover = n >= m_length ? (n + m_length - 1) / m_length : 0;
+    const long blocks = std::min<long>(cover, std::max(1, options.maxBlocks));
     if (blocks <= 0 || !(rate > 0.0) || !(options.fullScale > 0.0)) return r;
 
     // Sums over the blocks; the tone readings only over the blocks that found a fundamental.
@@ -82,7 +85,7 @@ Readings ReadingsAnalyser::MeasureBlocks(const T* x, long n, double rate, const 
     double dc = 0.0;
     const double scale = 1.0 / options.fullScale;
     for (long b = 0; b < blocks; ++b) {
-        const T* in = x + b * m_length;
+        const T* in = x + (blocks == 1 ? 0 : b * (n - m_length) / (blocks - 1));
         for (int i = 0; i < m_length; ++i)
             m_signal[static_cast<size_t>(i)] = static_cast<double>(in[i]) * scale;
         const Block block = ReadBlock(rate, options.nominalHz);

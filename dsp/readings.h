@@ -3,7 +3,7 @@
 // H10, THD, THD+N, SINAD, SNR, ENOB, the noise level (plain and A-weighted), DC, the clock offset from a
 // nominal tone and, when two tones are present, intermodulation (SMPTE/DIN or CCIF/DFD).
 //
-// The block is cut into blocks of the analyser's length (65536 by default) and each is read on its own
+// The input is read in blocks of the analyser's length (65536 by default), each on its own
 // through a 7-term Blackman-Harris window; powers are averaged over the blocks, frequencies too. Tones
 // are fitted in the time domain at exact frequencies (dsp/tone_fit.h), never read from bins, so no
 // reading depends on where a tone falls between bins. Pure computation: no threads, no state between
@@ -75,8 +75,8 @@ class ReadingsAnalyser {
     explicit ReadingsAnalyser(int blockLength = kReadingsBlock);
 
     int BlockLength() const { return m_length; }
-    // Reads x[0..n-1] (n at least one block; whole blocks from the start are read, at most maxBlocks)
-    // sampled at rate Hz. Fewer samples than one block give a reading with blocks == 0.
+    // Reads x[0..n-1] sampled at rate Hz in blocks spread evenly over it (as many as cover it, at most
+    // maxBlocks). Fewer samples than one block give a reading with blocks == 0.
     Readings Measure(const double* x, long n, double rate, const ReadingsOptions& options);
     Readings Measure(const float* x, long n, double rate, const ReadingsOptions& options);
 

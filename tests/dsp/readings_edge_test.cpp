@@ -224,3 +224,22 @@ TEST(Readings, AWeighting) {
 }
 
 }  // namespace
+
+namespace {
+
+// One second at 44.1 kHz: two 32768-point blocks, overlapping, cover every sample and keep the accuracy.
+TEST(Readings, ARecordShorterThanTwoBlocksIsCoveredByOverlappingOnes) {
+    TestSignal s = OneTone(44100, 16, 1000.0, -1.0, 1);
+    s.n = 44100;
+    s.tones.push_back({3000.0, -81.0});
+    const Readings r = Read(s);
+    EXPECT_EQ(r.blockLength, 32768);
+    EXPECT_EQ(r.blocks, 2);
+    EXPECT_NEAR(r.fundamentalHz, 1000.0, 1e-4);
+    EXPECT_NEAR(r.fundamentalDbfs, -1.0, 0.001);
+    EXPECT_NEAR(r.harmonics[1].levelDb, -80.0, 0.1);
+    const double noise = BandNoiseRatio(s, 20.0, 20000.0) / Amplitude(-1.0) / Amplitude(-1.0);
+    EXPECT_NEAR(r.thdnDb, 10.0 * std::log10(noise + 1e-8), 0.2);
+}
+
+}  // namespace
