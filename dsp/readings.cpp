@@ -29,20 +29,6 @@ double ReadingsBandHighHz(double rate) {
     return std::min(kReadingsBandHighHz, rate / 2.0);
 }
 
-// The powers of one block, in full-scale units (a full-scale sine has power 0.5).
-struct ReadingsAnalyser::Block {
-    bool hasFundamental = false;
-    double frequencyHz = 0.0;
-    double fundamental = 0.0;
-    int harmonicCount = 0;
-    double harmonic[kMaxHarmonicOrder - 1] = {};
-    double noise = 0.0, noiseAWeighted = 0.0;
-    double dc = 0.0;
-    ImdMethod imd = ImdMethod::kNone;
-    double lowHz = 0.0, highHz = 0.0, lowPower = 0.0, highPower = 0.0;
-    double imdRatio = 0.0;  // the products' RMS over the reference amplitude
-};
-
 ReadingsAnalyser::ReadingsAnalyser(int blockLength)
     : m_length(blockLength),
       m_fft(blockLength),
@@ -66,61 +52,57 @@ Readings ReadingsAnalyser::Measure(const float* x, long n, double rate, const Re
     return MeasureBlocks(x, n, rate, options);
 }
 
-template <typename T>
-Readings ReadingsAnalyser::MeasureBlocks(const T* x, long n, double rate, const ReadingsOptions& options) {
-    Readings r;
-    r.blockLength = m_length;
-    r.rate = rate;
-    r.bandLowHz = kReadingsBandLowHz;
-    r.bandHighHz = ReadingsBandHighHz(rate);
-    // Enough blocks to cover every sample (at most maxBlocks), spread evenly from the first sample to the
-    // last: they overlap where n is not a whole number of blocks, and sit end to end where it is.
-    const long cover = n >= m_length ? (n + m_length - 1) / m_length : 0;
-    const long blocks = std::min<long>(cover, std::max(1, options.maxBlocks));
-    if (blocks <= 0 || !(rate > 0.0) || !(options.fullScale > 0.0)) return r;
+namespace {
 
-    // Sums over the blocks; the tone readings only over the blocks that found a fundamental.
-    Block sum;
-    int toned = 0, imdBlocks = 0;
-    double dc = 0.0;
-    const double scale = 1.0 / options.fullScale;
-    for (long b = 0; b < blocks; ++b) {
-        const T* in = x + (blocks == 1 ? 0 : b * (n - m_length) / (blocks - 1));
-        for (int i = 0; i < m_length; ++i)
-            m_signal[static_cast<size_t>(i)] = static_cast<double>(in[i]) * scale;
-        const Block block = ReadBlock(rate, options.nominalHz);
-        dc += block.dc;
-        sum.noise += block.noise;
-        sum.noiseAWeighted += block.noiseAWeighted;
-        if (!block.hasFundamental) continue;
-        ++toned;
-        sum.frequencyHz += block.frequencyHz;
-        sum.fundamental += block.fundamental;
-        sum.harmonicCount = block.harmonicCount;
+// Sums of block readings; the tone readings only over the blocks that found a fundamental, the pair's
+// over those that read the same method as the first of them.
+class BlockSum {
+  public:
+    void Add(const ReadingsBlock& block) {
+        ++m_blocks;
+        m_sum.dc += block.dc;
+        m_sum.noise += block.noise;
+        m_sum.noiseAWeighted += block.noiseAWeighted;
+        if (!block.hasFundamental) return;
+        ++m_toned;
+        m_sum.frequencyHz += block.frequencyHz;
+        m_sum.fundamental += block.fundamental;
+        m_sum.harmonicCount = block.harmonicCount;
         for (int h = 0; h < block.harmonicCount; ++h)
-            sum.harmonic[h] += block.harmonic[h];
-        // The pair's method is the first toned block's; a block that reads another is left out of it.
-        if (toned == 1) sum.imd = block.imd;
-        if (block.imd != ImdMethod::kNone && block.imd == sum.imd) {
-            ++imdBlocks;
-            sum.lowHz += block.lowHz;
-            sum.highHz += block.highHz;
-            sum.lowPower += block.lowPower;
-            sum.highPower += block.highPower;
-            sum.imdRatio += block.imdRatio * block.imdRatio;
+            m_sum.harmonic[h] += block.harmonic[h];
+        if (m_toned == 1) m_sum.imd = block.imd;
+        if (block.imd != ImdMethod::kNone && block.imd == m_sum.imd) {
+            ++m_imdBlocks;
+            m_sum.lowHz += block.lowHz;
+            m_sum.highHz += block.highHz;
+            m_sum.lowPower += block.lowPower;
+            m_sum.highPower += block.highPower;
+            m_sum.imdRatio += block.imdRatio * block.imdRatio;
         }
     }
 
-    r.blocks = static_cast<int>(blocks);
+    // The readings from the averaged powers; r already holds the block length, rate and band.
+    void Finish(Readings& r, double nominalHz) const;
+
+  private:
+    ReadingsBlock m_sum;
+    int m_blocks = 0, m_toned = 0, m_imdBlocks = 0;
+};
+
+void BlockSum::Finish(Readings& r, double nominalHz) const {
+    const ReadingsBlock& sum = m_sum;
+    const int blocks = m_blocks, toned = m_toned, imdBlocks = m_imdBlocks;
+    r.blocks = blocks;
     const double noise = sum.noise / blocks;
+    const double dc = sum.dc / blocks;
     r.noiseDbfs = PowerDb(noise / kFullScaleSinePower);
     r.noiseAWeightedDbfs = PowerDb(sum.noiseAWeighted / blocks / kFullScaleSinePower);
-    r.dcDbfs = PowerDb(dc / blocks * (dc / blocks) / kFullScaleSinePower);
+    r.dcDbfs = PowerDb(dc * dc / kFullScaleSinePower);
     r.offsetPpm = kNaN;
     if (toned == 0) {
         r.fundamentalHz = r.fundamentalDbfs = kNaN;
         r.thdDb = r.thdPercent = r.thdnDb = r.thdnPercent = r.sinadDb = r.snrDb = r.enob = kNaN;
-        return r;
+        return;
     }
 
     r.hasFundamental = true;
@@ -142,7 +124,7 @@ Readings ReadingsAnalyser::MeasureBlocks(const T* x, long n, double rate, const 
     r.sinadDb = PowerDb((s + noise + distortion) / (noise + distortion));
     r.snrDb = PowerDb(s / noise);
     r.enob = (r.sinadDb - 1.76) / 6.02;
-    if (options.nominalHz > 0.0) r.offsetPpm = (r.fundamentalHz / options.nominalHz - 1.0) * 1e6;
+    if (nominalHz > 0.0) r.offsetPpm = (r.fundamentalHz / nominalHz - 1.0) * 1e6;
     if (imdBlocks > 0) {
         r.imd.method = sum.imd;
         r.imd.lowHz = sum.lowHz / imdBlocks;
@@ -152,7 +134,65 @@ Readings ReadingsAnalyser::MeasureBlocks(const T* x, long n, double rate, const 
         r.imd.db = 20.0 * std::log10(ratio);
         r.imd.percent = 100.0 * ratio;
     }
+}
+
+}  // namespace
+
+Readings ReadingsAnalyser::Empty(double rate) const {
+    Readings r;
+    r.blockLength = m_length;
+    r.rate = rate;
+    r.bandLowHz = kReadingsBandLowHz;
+    r.bandHighHz = ReadingsBandHighHz(rate);
     return r;
+}
+
+template <typename T>
+ReadingsBlock ReadingsAnalyser::ReadScaled(const T* in, double rate, const ReadingsOptions& options) {
+    const double scale = 1.0 / options.fullScale;
+    for (int i = 0; i < m_length; ++i)
+        m_signal[static_cast<size_t>(i)] = static_cast<double>(in[i]) * scale;
+    return ReadBlock(rate, options.nominalHz);
+}
+
+template <typename T>
+Readings ReadingsAnalyser::MeasureBlocks(const T* x, long n, double rate, const ReadingsOptions& options) {
+    Readings r = Empty(rate);
+    // Enough blocks to cover every sample (at most maxBlocks), spread evenly from the first sample to the
+    // last: they overlap where n is not a whole number of blocks, and sit end to end where it is.
+    const long cover = n >= m_length ? (n + m_length - 1) / m_length : 0;
+    const long blocks = std::min<long>(cover, std::max(1, options.maxBlocks));
+    if (blocks <= 0 || !(rate > 0.0) || !(options.fullScale > 0.0)) return r;
+    BlockSum sum;
+    for (long b = 0; b < blocks; ++b)
+        sum.Add(ReadScaled(x + (blocks == 1 ? 0 : b * (n - m_length) / (blocks - 1)), rate, options));
+    sum.Finish(r, options.nominalHz);
+    return r;
+}
+
+Readings ReadingsAnalyser::MeasureAveraged(const double* block, double rate, const ReadingsOptions& options,
+                                           int average) {
+    Readings r = Empty(rate);
+    if (!(rate > 0.0) || !(options.fullScale > 0.0)) return r;
+    if (rate != m_recentRate || options.nominalHz != m_recentNominal || options.fullScale != m_recentFullScale)
+        ForgetAveraged();
+    m_recentRate = rate;
+    m_recentNominal = options.nominalHz;
+    m_recentFullScale = options.fullScale;
+    m_recent[m_recentNext] = ReadScaled(block, rate, options);
+    m_recentNext = (m_recentNext + 1) % kMaxAveragedBlocks;
+    m_recentCount = std::min(m_recentCount + 1, kMaxAveragedBlocks);
+    const int count = std::clamp(average, 1, m_recentCount);
+    BlockSum sum;
+    for (int i = 1; i <= count; ++i)
+        sum.Add(m_recent[(m_recentNext - i + kMaxAveragedBlocks) % kMaxAveragedBlocks]);
+    sum.Finish(r, options.nominalHz);
+    return r;
+}
+
+void ReadingsAnalyser::ForgetAveraged() {
+    m_recentCount = 0;
+    m_recentNext = 0;
 }
 
 // One block in m_signal, full scale 1. Method of each reading:
@@ -164,12 +204,12 @@ Readings ReadingsAnalyser::MeasureBlocks(const T* x, long n, double rate, const 
 //   transforms), the rest summed over the bins of the band (20 Hz to min(20 kHz, Nyquist)), plain and
 //   A-weighted.
 // - IMD: the two tones' and the products' amplitudes fitted at their exact frequencies.
-ReadingsAnalyser::Block ReadingsAnalyser::ReadBlock(double rate, double nominalHz) {
+ReadingsBlock ReadingsAnalyser::ReadBlock(double rate, double nominalHz) {
     const int n = m_length;
     double* x = m_signal.data();
     double* y = m_windowed.data();
     const double* w = m_window.data();
-    Block block;
+    ReadingsBlock block;
 
     double weighted = 0.0;
     for (int i = 0; i < n; ++i)
@@ -243,7 +283,7 @@ ReadingsAnalyser::Block ReadingsAnalyser::ReadBlock(double rate, double nominalH
     return block;
 }
 
-void ReadingsAnalyser::ReadPair(const BlockTones& tones, double rate, Block& block) {
+void ReadingsAnalyser::ReadPair(const BlockTones& tones, double rate, ReadingsBlock& block) {
     const TonePick& a = tones.fundamental;
     const TonePick& b = tones.second;
     const TonePick& low = a.omega < b.omega ? a : b;

@@ -61,6 +61,21 @@ struct Readings {
     ImdReading imd;
 };
 
+// The powers of one block, in full-scale units (a full-scale sine has power 0.5): what the readings
+// average over blocks.
+struct ReadingsBlock {
+    bool hasFundamental = false;
+    double frequencyHz = 0.0;
+    double fundamental = 0.0;
+    int harmonicCount = 0;
+    double harmonic[kMaxHarmonicOrder - 1] = {};
+    double noise = 0.0, noiseAWeighted = 0.0;
+    double dc = 0.0;
+    ImdMethod imd = ImdMethod::kNone;
+    double lowHz = 0.0, highHz = 0.0, lowPower = 0.0, highPower = 0.0;
+    double imdRatio = 0.0;  // the products' RMS over the reference amplitude
+};
+
 struct ReadingsOptions {
     double fullScale = 1.0;  // the sample value of a full-scale sine's peak (32768 for 16-bit units)
     // The tone the source should carry (the generator's, or the user's): the fundamental is sought
@@ -80,13 +95,21 @@ class ReadingsAnalyser {
     Readings Measure(const double* x, long n, double rate, const ReadingsOptions& options);
     Readings Measure(const float* x, long n, double rate, const ReadingsOptions& options);
 
-    struct Block;  // the powers of one block, averaged into the readings
+    // A running reading, for a display that reads the newest block of a history at each update: reads
+    // block[0..BlockLength()-1] and averages it with the blocks of the last average - 1 calls (at most
+    // kMaxAveragedBlocks in all). A change of rate, full scale or nominal frequency starts afresh.
+    static constexpr int kMaxAveragedBlocks = 8;
+    Readings MeasureAveraged(const double* block, double rate, const ReadingsOptions& options, int average);
+    void ForgetAveraged();
 
   private:
+    Readings Empty(double rate) const;
     template <typename T>
     Readings MeasureBlocks(const T* x, long n, double rate, const ReadingsOptions& options);
-    Block ReadBlock(double rate, double nominalHz);
-    void ReadPair(const BlockTones& tones, double rate, Block& block);
+    template <typename T>
+    ReadingsBlock ReadScaled(const T* in, double rate, const ReadingsOptions& options);
+    ReadingsBlock ReadBlock(double rate, double nominalHz);
+    void ReadPair(const BlockTones& tones, double rate, ReadingsBlock& block);
 
     int m_length;
     RealFft m_fft;
@@ -96,6 +119,9 @@ class ReadingsAnalyser {
     std::vector<std::complex<double>> m_spectrum;
     std::vector<double> m_aWeight;  // A-weighting power of each bin at m_aWeightRate
     double m_aWeightRate = 0.0;
+    ReadingsBlock m_recent[kMaxAveragedBlocks];
+    int m_recentCount = 0, m_recentNext = 0;
+    double m_recentRate = 0.0, m_recentNominal = 0.0, m_recentFullScale = 0.0;
 };
 
 // One reading of x with an analyser of min(65536, the largest power of two in n) points; allocates.

@@ -243,3 +243,28 @@ TEST(Readings, ARecordShorterThanTwoBlocksIsCoveredByOverlappingOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The running reading of a display: four calls on consecutive blocks average to the reading of the four
+// blocks at once; a new nominal frequency starts the average afresh.
+TEST(Readings, RunningAverageOfTheNewestBlocks) {
+    TestSignal s = OneTone(48000, 16, 1000.0, -1.0, 4);
+    s.tones.push_back({3000.0, -81.0});
+    const std::vector<double> x = Synthesise(s);
+    ReadingsOptions options;
+    ReadingsAnalyser whole, running;
+    const Readings all = whole.Measure(x.data(), s.n, s.rate, options);
+    Readings r;
+    for (int b = 0; b < 4; ++b)
+        r = running.MeasureAveraged(x.data() + b * kReadingsBlock, s.rate, options, 4);
+    EXPECT_EQ(r.blocks, 4);
+    EXPECT_NEAR(r.thdnDb, all.thdnDb, 1e-9);
+    EXPECT_NEAR(r.harmonics[1].levelDb, all.harmonics[1].levelDb, 1e-9);
+    EXPECT_NEAR(r.fundamentalHz, all.fundamentalHz, 1e-9);
+    EXPECT_EQ(running.MeasureAveraged(x.data(), s.rate, options, 2).blocks, 2);
+    options.nominalHz = 1000.0;
+    EXPECT_EQ(running.MeasureAveraged(x.data(), s.rate, options, 4).blocks, 1);
+}
+
+}  // namespace
