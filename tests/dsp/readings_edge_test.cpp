@@ -141,6 +141,7 @@ TEST(Readings, ClockOffsetInPpm) {
     ReadingsAnalyser analyser;
     const Readings r = analyser.Measure(x.data(), s.n, s.rate, options);
     EXPECT_NEAR(r.offsetPpm, 37.0, 0.001);
+    std::printf("offset %.6f ppm\n", r.offsetPpm);
     const std::vector<float> f(x.begin(), x.end());
     EXPECT_EQ(analyser.Measure(f.data(), s.n, s.rate, options).fundamentalHz, r.fundamentalHz);
     EXPECT_TRUE(std::isnan(MeasureReadings(x.data(), s.n, s.rate).offsetPpm));
