@@ -123,7 +123,8 @@ class CWavGen {
     GenFrame Quantise(double left, double right);
 
     // The dither's generator (xorshift64*): one 64-bit draw gives the two uniform halves of one channel's
-    // triangular value. Reset by Prepare; written by the output thread only.
+    // triangular value. Advanced by the output thread; reset by Prepare (a relaxed store, so a reset that
+    // meets a frame only changes which draws follow).
     Relaxed<uint64_t> m_ditherState{kDitherSeed};
     static constexpr uint64_t kDitherSeed = 0x9E3779B97F4A7C15ull;
 
