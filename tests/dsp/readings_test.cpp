@@ -15,7 +15,7 @@
 
 namespace {
 
-struct HarmonicSpec {
+struct KnownHarmonic {
     int order;
     double dbc;  // relative to the fundamental
 };
@@ -25,14 +25,14 @@ struct HarmonicCase {
     double rate;
     int bits;
     double hz, dbfs;
-    std::vector<HarmonicSpec> harmonics;
+    std::vector<KnownHarmonic> harmonics;
     double noiseDbfs;
     int blocks;
 };
 
-double DbSum(const std::vector<HarmonicSpec>& harmonics) {
+double DbSum(const std::vector<KnownHarmonic>& harmonics) {
     double sum = 0.0;
-    for (const HarmonicSpec& h : harmonics)
+    for (const KnownHarmonic& h : harmonics)
         sum += std::pow(10.0, h.dbc / 10.0);
     return 10.0 * std::log10(sum);
 }
@@ -63,7 +63,7 @@ TEST(Readings, SinesWithKnownHarmonicsAndNoise) {
         s.bits = c.bits;
         s.noiseDbfs = c.noiseDbfs;
         s.tones.push_back({c.hz, c.dbfs});
-        for (const HarmonicSpec& h : c.harmonics)
+        for (const KnownHarmonic& h : c.harmonics)
             s.tones.push_back({c.hz * h.order, c.dbfs + h.dbc, 1.0 + h.order});
         const std::vector<double> x = Synthesise(s);
         ReadingsOptions options;
@@ -92,7 +92,7 @@ TEST(Readings, SinesWithKnownHarmonicsAndNoise) {
         worst.thd = std::max(worst.thd, errors[2]);
         worst.thdn = std::max(worst.thdn, errors[3]);
         worst.snr = std::max(worst.snr, errors[4]);
-        for (const HarmonicSpec& h : c.harmonics) {
+        for (const KnownHarmonic& h : c.harmonics) {
             ASSERT_LE(h.order - 2, r.harmonicCount - 1);
             const HarmonicReading& got = r.harmonics[h.order - 2];
             EXPECT_EQ(got.order, h.order);
