@@ -35,7 +35,8 @@ void BM_RefreshTone(benchmark::State& state) {
     }
 }
 
-// Four tones, one on each routing, and pink noise through the 20 kHz low-pass of the rate.
+// Four tones, one on each routing, and pink noise through the 20 kHz low-pass of the rate; the output's
+// dither and rounding to 16 bits off or on.
 void BM_NextFrame(benchmark::State& state) {
     constexpr int kFrames = 4096;
     const double rate = static_cast<double>(state.range(0));
@@ -56,6 +57,8 @@ void BM_NextFrame(benchmark::State& state) {
     s.m_gen20kFilter = 1;
     UpdateGenLevels(s);
     e.gen->RefreshAllTones();
+    e.gen->SetDither(state.range(1) != 0);
+    e.gen->SetOutputBits(16);
     for (auto _ : state) {
         double sum = 0.0;
         for (int i = 0; i < kFrames; ++i) {
@@ -76,4 +79,4 @@ BENCHMARK(BM_RefreshTone)
     ->Args({kWaveSquare, 1000, 44100})
     ->Args({kWaveSine, 1000, 48000})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NextFrame)->ArgName("rate")->Arg(44100)->Arg(96000)->Arg(192000);
+BENCHMARK(BM_NextFrame)->ArgNames({"rate", "dither"})->ArgsProduct({{44100, 96000, 192000}, {0, 1}});

@@ -63,6 +63,7 @@ void CWavGen::Prepare(double outputRate) {
         m_lastFilter[t] = kInvalid;
     }
     m_rate = outputRate;
+    m_ditherState = kDitherSeed;
     m_noiseLowPass = (outputRate == 44100.0 || outputRate == 48000.0)     ? 3
                      : (outputRate == 88200.0 || outputRate == 96000.0)   ? 12
                      : (outputRate == 176400.0 || outputRate == 192000.0) ? 10

@@ -52,6 +52,18 @@ class CWavGen {
     // The next value of the minimal-standard generator, 1..2^31-2. Output thread.
     uint32_t NextRandom();
 
+    // The output's quantisation. With dither on, each channel of a frame gets TPDF dither of +-1 step of
+    // the output width and is rounded to the nearest step (and held within that width's range), so a
+    // frame is an exact sample of that width in 24-bit units (a multiple of 256 at 16 bits): no DC, and no
+    // distortion correlated with the signal. With dither off the frame is the plain mix, as before, which
+    // the output path truncates. Written by the GUI thread (the panel's option, the opened device), read
+    // by the output thread at each frame.
+    void SetDither(bool on) { m_dither = on ? 1 : 0; }
+    bool Dither() const { return m_dither != 0; }
+    // 16 or 24 (anything else is taken as 24).
+    void SetOutputBits(int bits) { m_outputBits = bits == 16 ? 16 : 24; }
+    int OutputBits() const { return m_outputBits; }
+
     // Noise filters, one state per channel (0 left, 1 right). Output thread.
     double LowPass3(double x, int channel);   // 20 kHz low-pass for 44100 and 48000 Hz
     double LowPass12(double x, int channel);  // for 88200 and 96000 Hz
@@ -64,6 +76,10 @@ class CWavGen {
     // The noise's 20 kHz low-pass for m_rate, chosen when the rate is set: 0 none, 3 LowPass3,
     // 12 LowPass12, 10 LowPass10.
     Relaxed<int32_t> m_noiseLowPass{0};
+    Relaxed<int32_t> m_dither{1};        // on unless the panel turns it off
+    // The width the dither rounds to; 24 until the output path says otherwise, which at 16 bits leaves
+    // the truncation of the low byte as it was.
+    Relaxed<int32_t> m_outputBits{24};
     double m_tableLen = 0.0;  // N once the harmonic tables are built
 
   private:
@@ -103,6 +119,14 @@ class CWavGen {
     float ToneSample(int tone);
     // The noise of one frame, left and right, filtered as the settings say. Output thread.
     void NoiseSample(double level, double& left, double& right);
+    // Dithers and rounds a clipped frame to the output width. Output thread.
+    GenFrame Quantise(double left, double right);
+
+    // The dither's generator (xorshift64*): one 64-bit draw gives the two uniform halves of one channel's
+    // triangular value. Advanced by the output thread; reset by Prepare (a relaxed store, so a reset that
+    // meets a frame only changes which draws follow).
+    Relaxed<uint64_t> m_ditherState{kDitherSeed};
+    static constexpr uint64_t kDitherSeed = 0x9E3779B97F4A7C15ull;
 
     // Noise filter states, output thread only, [slot][channel]: the last inputs and outputs (newest
     // last), the sections of LowPass10, the pinking accumulators.

@@ -1,6 +1,8 @@
 // The per-frame path of the engine: oscillators, noise and the mix. Runs on the output thread, once
 // per output frame: table look-ups and a few filters, no allocation and no trigonometry.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "gen/noise_filters.h"
 #include "gen/wavgen.h"
@@ -83,6 +85,37 @@ uint32_t CWavGen::NextRandom() {
     right = x[1];
 }
 
+namespace {
+
+// One channel's TPDF value in (-1, 1) steps: the difference of the two 32-bit halves of a draw.
+inline double Triangular(uint64_t draw) {
+    constexpr double kHalfScale = 1.0 / 4294967296.0;
+    return (static_cast<double>(draw >> 32) - static_cast<double>(draw & 0xFFFFFFFFu)) * kHalfScale;
+}
+
+inline uint64_t XorShiftStar(uint64_t& state) {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return state * 0x2545F4914F6CDD1Dull;
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline GenFrame CWavGen::Quantise(double left, double right) {
+    const bool narrow = m_outputBits == 16;
+    const double step = narrow ? 256.0 : 1.0, inverse = narrow ? 1.0 / 256.0 : 1.0;
+    const double lowest = narrow ? -32768.0 * 256.0 : -8388608.0;
+    const double highest = narrow ? 32767.0 * 256.0 : 8388607.0;
+    uint64_t state = m_ditherState;
+    const double dl = Triangular(XorShiftStar(state)), dr = Triangular(XorShiftStar(state));
+    m_ditherState = state;
+    // Rounding to nearest: the floor of the dithered value plus one half step.
+    const double l = std::floor(left * inverse + dl + 0.5) * step;
+    const double r = std::floor(right * inverse + dr + 0.5) * step;
+    return {std::clamp(l, lowest, highest), std::clamp(r, lowest, highest)};
+}
+
 // Cloned for AVX2 where the processor has it (the three-operand forms spare the register moves of
 // the default build); ThreadSanitizer and clang builds, whose clone resolvers misbehave, keep one.
 #if defined(__SANITIZE_THREAD__) || defined(__clang__)
@@ -117,5 +150,6 @@ VARNEL_FRAME_CLONES GenFrame CWavGen::NextFrame() {
     const Pair limit = {kGenFullScale, kGenFullScale};
     const Pair clipped = mix > limit ? limit : (mix < -limit ? -limit : mix);
     if (clipped[0] != mix[0] || clipped[1] != mix[1]) s.m_genSaturated = 1;
+    if (m_dither) return Quantise(clipped[0], clipped[1]);
     return {clipped[0], clipped[1]};
 }

@@ -76,6 +76,48 @@ TEST_F(CliTest, GeneratedToneAnalysesBackToItsFrequencyAndLevel) {
     }
 }
 
+// The readings of generated tones: a 16-bit tone, dithered and rounded by the generator, reads the
+// dither's own THD+N and no DC; the JSON carries every reading with its unit in the key.
+TEST_F(CliTest, MeasureReadsGeneratedTones) {
+    const std::string file = Path("tone.wav");
+    ASSERT_EQ(RunCli("generate " + file + " --rate 48000 --bits 16 --seconds 3 --tone 1000:sine:-6:left").status, 0);
+    const Result measured = RunCli("analyze " + file + " --measure --fundamental 1000 --json");
+    ASSERT_EQ(measured.status, 0) << measured.out;
+    const nlohmann::json doc = nlohmann::json::parse(measured.out);
+    for (const char* key : {"fundamental_hz", "fundamental_dbfs", "thd_db", "thd_percent", "thdn_db", "thdn_percent",
+                            "sinad_db", "snr_db", "enob_bits", "noise_dbfs", "noise_a_dbfs", "dc_dbfs", "offset_ppm",
+                            "h2_db", "h10_db", "imd_method", "harmonics", "blocks"})
+        EXPECT_TRUE(doc.contains(key)) << key;
+    EXPECT_NEAR(doc["fundamental_hz"].get<double>(), 1000.0, 1e-3);
+    EXPECT_NEAR(doc["offset_ppm"].get<double>(), 0.0, 1.0);
+    const double amplitude = 0.5 * 32767.0 / 32768.0;  // -6 dB of the generator's full scale
+    EXPECT_NEAR(doc["fundamental_dbfs"].get<double>(), 20.0 * std::log10(amplitude), 0.01);
+    const double lsb = 1.0 / 32768.0;
+    const double theory = 10.0 * std::log10(lsb * lsb / 4.0 * (19980.0 / 24000.0) / (amplitude * amplitude / 2.0));
+    EXPECT_NEAR(doc["thdn_db"].get<double>(), theory, 0.5);
+    EXPECT_LT(doc["dc_dbfs"].get<double>(), -120.0);
+    EXPECT_EQ(doc["harmonics"].size(), 9u);
+    EXPECT_TRUE(doc["imd_method"].is_null());
+
+    const Result text = RunCli("analyze " + file + " --measure");
+    ASSERT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("THD+N"), std::string::npos);
+
+    // Two equal tones: the CCIF pair, the lower one the fundamental.
+    ASSERT_EQ(RunCli("generate " + file +
+                     " --rate 48000 --bits 24 --seconds 3 --tone 19000:sine:-7:left --tone 20000:sine:-7:left")
+                  .status,
+              0);
+    const nlohmann::json pair = nlohmann::json::parse(RunCli("analyze " + file + " --measure --json").out);
+    EXPECT_EQ(pair["imd_method"], "ccif");
+    EXPECT_NEAR(pair["fundamental_hz"].get<double>(), 19000.0, 1e-3);
+    EXPECT_LT(pair["imd_db"].get<double>(), -100.0);
+    EXPECT_TRUE(pair["offset_ppm"].is_null());
+
+    EXPECT_EQ(RunCli("analyze " + file + " --fundamental 1000").status, 2);  // only with --measure
+    EXPECT_EQ(RunCli("analyze " + file + " --measure --fundamental -5").status, 2);
+}
+
 TEST_F(CliTest, TwoTonesGiveTwoPeaksAndTheJsonHoldsWhatTheTextShows) {
     const std::string file = Path("two.wav");
     ASSERT_EQ(RunCli("generate " + file +

@@ -14,6 +14,7 @@ struct GenRig {
         BuildTemperedTable(settings->m_temperedTable);
         gen = MakeOnDirtyMemory<CWavGen>(*settings);
         gen->BuildHarmonicTables();
+        gen->SetDither(false);  // the engine's own values, sample for sample; the dither has its own tests
     }
 
     // Tone t at f Hz, waveform w, routing mode, attenuation dB; the levels are derived again.

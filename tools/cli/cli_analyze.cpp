@@ -14,6 +14,7 @@
 #include "display/scope_view.h"
 #include "dsp/highpass.h"
 #include "platform/message.h"
+#include "tools/cli/cli_analyze_measure.h"
 #include "tools/cli/cli_common.h"
 
 namespace {
@@ -63,6 +64,8 @@ struct AnalyzeOptions {
     int timeBaseIndex = kScopeDefaultTimeBase;
     int gainIndex = kScopeDefaultGain;
     bool interpolation = true;
+    bool measure = false;
+    double fundamentalHz = 0.0;
 };
 
 template <typename T>
@@ -118,6 +121,10 @@ QString ReadOptions(const QCommandLineParser& p, AnalyzeOptions* o) {
     if (IndexOf(QStringList{"off", "on"}, p.value("interpolation"), &interpolation) < 0)
         return "--interpolation must be on or off";
     o->interpolation = interpolation == 1;
+    o->measure = p.isSet("measure");
+    if (p.isSet("fundamental") && (!ToDouble(p.value("fundamental"), &o->fundamentalHz) || !(o->fundamentalHz > 0.0)))
+        return "--fundamental must be a frequency in Hz, above 0";
+    if (p.isSet("fundamental") && !o->measure) return "--fundamental goes with --measure";
     return {};
 }
 
@@ -203,7 +210,9 @@ void PrintJson(const CSpectrumPane& pane, const CWave& wave, const QString& file
 
 int RunAnalyze(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Analyses a WAV file and prints the peaks the spectrum pane labels.");
+    parser.setApplicationDescription(
+        "Analyses a WAV file and prints the peaks the spectrum pane labels, or with --measure the distortion and "
+        "noise readings.");
     parser.addPositionalArgument("FILE.wav", "The WAV file to analyse.");
     parser.addOptions({
         {"at", "Analyse up to this time in seconds (default: the end of the file).", "SECONDS"},
@@ -223,6 +232,11 @@ int RunAnalyze(const QStringList& arguments) {
         {"time-base", "Scope time base, input samples per pixel: 5, 2, 1, 0.5, 0.25 or 0.125.", "F", "1"},
         {"gain", "Scope gain: 1, 2, 5, 10 or 20.", "G", "1"},
         {"interpolation", "Scope interpolation: on or off.", "MODE", "on"},
+        {"measure", "Print the distortion and noise readings (THD, THD+N, SINAD, SNR, ENOB, noise, IMD) "
+                    "instead of the peaks."},
+        {"fundamental", "With --measure: the tone expected, sought within 1 % and the reference of the clock "
+                        "offset in ppm.",
+         "HZ"},
     });
     int status = kExitOk;
     if (!ParseCommand(parser, arguments, &status)) return status;
@@ -240,6 +254,15 @@ int RunAnalyze(const QStringList& arguments) {
     if (app.m_wave.OpenWavFile(path.constData()) != 1) return kExitRefused;
 
     ApplySettings(app, options);
+    if (options.measure) {
+        MeasureRequest request;
+        request.channel = options.channel;
+        request.highPassIndex = options.highPassIndex;
+        request.atSeconds = options.atSeconds;
+        request.fundamentalHz = options.fundamentalHz;
+        request.json = options.json;
+        return PrintMeasurement(app.m_wave, positional[0], request);
+    }
     const long fed = FeedFile(app.m_wave, options.atSeconds);
 
     auto pane = std::make_unique<CSpectrumPane>(app);

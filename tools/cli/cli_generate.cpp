@@ -114,6 +114,7 @@ int RunGenerate(const QStringList& arguments) {
 
     auto gen = std::make_unique<CWavGen>(*settings);
     gen->BuildHarmonicTables();
+    gen->SetOutputBits(bits);  // dithered and rounded to the file's width
     gen->Prepare(rate);
     gen->RefreshAllTones();  // as the generator's Start does: increments for the prepared tables
 
