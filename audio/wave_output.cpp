@@ -339,6 +339,7 @@ int CWave::FillFromGenerator(int i) {
     header.ClearDone();
     const int32_t bits = m_openOutBits;
     if ((bits != 16 && bits != 24) || m_gen == nullptr) return 0;
+    m_gen->SetOutputBits(bits);  // the engine rounds (and dithers) at the width the device takes
     const int frameBytes = 2 * bits / 8;
     const int32_t fftChannel = m_settings.m_fftChannel;
     // The generator feeds the history rings itself, only while no capture does.

@@ -61,6 +61,7 @@ enum GenControlId : int32_t {
     kIdGenWhite = 1129,
     kIdGenPink = 1130,
     kIdGenFilter20k = 1132,
+    kIdGenDither = 1147,       // the output's TPDF dither box
 };
 
 // The About box (template 80).

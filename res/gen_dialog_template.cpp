@@ -1,6 +1,6 @@
 // Template 90: the generator panel. Four tone rows of frequency slider, edit and scale list; six level
 // rows (the tones, the noise, the global level); the routing and waveform radio rows of each tone; the
-// noise colour; the 20 kHz filtering box and the bottom row of buttons.
+// noise colour; the 20 kHz filtering and dither boxes and the bottom row of buttons.
 #include "res/control_ids.h"
 #include "res/dialog_template.h"
 
@@ -34,6 +34,8 @@ constexpr DialogControl kControls[] = {
     {kIdGenScaleCombo + 3, K::kDropDownList, "", 237, 113, 49, 43},
     {kIdGenFilter20k, K::kCheckBoxLeftText, "Freq. > 20 KHz Filtering", 72, 145, 98, 10},
     {-1, K::kLabel, "(Recommended)", 178, 146, 0, 0},
+    {kIdGenDither, K::kCheckBoxLeftText, "Dither the Output (TPDF)", 72, 157, 98, 10},
+    {-1, K::kLabel, "(Recommended)", 178, 158, 0, 0},
     {kIdGenLevelLabel + 0, K::kLabel, "Amplitude 1", 306, 11, 0, 0},
     {kIdGenLevelSlider + 0, K::kTrackBar, "", 301, 19, 175, 14},
     {kIdGenLevelEdit + 0, K::kEdit, "", 479, 20, 49, 13},

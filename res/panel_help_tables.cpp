@@ -19,6 +19,7 @@ std::vector<HelpEntry> GenHelpTable() {
                                {kIdGenOutputGroup, 124},
                                {kIdGenStart, 118},
                                {kIdGenFilter20k, 132},
+                               {kIdGenDither, 136},
                                {kIdGenSaturation, 125}});
     return table;
 }

@@ -130,6 +130,10 @@ constexpr StringEntry kStrings[] = {
     {135,
      "Check this box to display a Logarithmic Frequency scale, otherwise the Frequency scale is Linear.\n"
      "The max and min frequencies depend on the sampling frequency and the FFT length."},
+    {136,
+     "Check this box to add triangular (TPDF) dither at the output's width and round each sample to the nearest step.\n"
+     "The quantisation then shows as a flat noise floor, with no DC and no spurs that could be read as distortion.\n"
+     "Uncheck it for the bare truncated samples."},
 };
 
 }  // namespace

@@ -109,6 +109,8 @@ int CGenDlg::OnInitDialog() {
 
     m_app.m_gen20kFilter = prefs.ReadInt("GEN0_20KHZ_FILTER", 1) != 0 ? 1 : 0;
     Button(kIdGenFilter20k)->setChecked(m_app.m_gen20kFilter != 0);
+    m_app.m_wavGen.SetDither(prefs.ReadInt("GEN_DITHER", 1) != 0);
+    Button(kIdGenDither)->setChecked(m_app.m_wavGen.Dither());
     for (int t = 0; t < kGenSources; ++t)
         Button(kIdGenRouting + 5 * t + ColumnOfMode(m_app.m_genOutMode[t]))->setChecked(true);
     for (int t = 0; t < kGenTones; ++t)

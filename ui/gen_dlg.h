@@ -53,6 +53,7 @@ class CGenDlg : public QDialog {
     void OnWaveform(int tone, int waveform);
     void OnNoiseColour(bool pink);
     void On20kFilter();
+    void OnDither();
 
     // ---- Run control ----
     void OnStartStop();

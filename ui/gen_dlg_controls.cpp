@@ -48,6 +48,7 @@ void CGenDlg::ConnectHandlers() {
     connect(Button(kIdGenWhite), &QAbstractButton::clicked, this, [this] { OnNoiseColour(false); });
     connect(Button(kIdGenPink), &QAbstractButton::clicked, this, [this] { OnNoiseColour(true); });
     connect(Button(kIdGenFilter20k), &QAbstractButton::clicked, this, &CGenDlg::On20kFilter);
+    connect(Button(kIdGenDither), &QAbstractButton::clicked, this, &CGenDlg::OnDither);
     connect(Button(kIdGenStart), &QAbstractButton::clicked, this, &CGenDlg::OnStartStop);
     connect(Button(kIdGenClose), &QAbstractButton::clicked, this, &CGenDlg::ClosePanel);
     connect(Button(kIdDummy), &QAbstractButton::clicked, this, &CGenDlg::CommitAllEdits);
@@ -177,6 +178,13 @@ void CGenDlg::OnWaveform(int tone, int waveform) {
 void CGenDlg::OnNoiseColour(bool pink) {
     m_app.m_genPinkNoise = pink ? 1 : 0;
     m_app.m_preferences.WriteInt("GEN_PINK_NOISE", m_app.m_genPinkNoise);
+}
+
+// The output's dither: stored at once, taken by the engine from its next frame.
+void CGenDlg::OnDither() {
+    const bool on = Button(kIdGenDither)->isChecked();
+    m_app.m_wavGen.SetDither(on);
+    m_app.m_preferences.WriteInt("GEN_DITHER", on ? 1 : 0);
 }
 
 void CGenDlg::On20kFilter() {

@@ -374,4 +374,19 @@ TEST_F(GeneratorTest, AnOutputThatFailsUnderTheRunningGeneratorStopsItVisibly) {
     EXPECT_EQ(panel->Button(kIdGenStart)->text(), "Stop");
 }
 
+// The output's dither box: on by default, restored from the store, and a click reaches the engine and
+// the store at once.
+TEST_F(GeneratorTest, TheDitherBoxSwitchesTheEnginesDither) {
+    CGenDlg* panel = OpenPanel();
+    EXPECT_TRUE(panel->Button(kIdGenDither)->isChecked());
+    EXPECT_TRUE(app->m_wavGen.Dither());
+    panel->Button(kIdGenDither)->click();
+    EXPECT_FALSE(app->m_wavGen.Dither());
+    EXPECT_EQ(Stored("GEN_DITHER"), "0");
+    panel->Button(kIdGenClose)->click();
+    Click(kIdGenerator);
+    EXPECT_FALSE(app->m_pGenDlg->Button(kIdGenDither)->isChecked());
+    EXPECT_FALSE(app->m_wavGen.Dither());
+}
+
 }  // namespace

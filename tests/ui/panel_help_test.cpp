@@ -73,13 +73,14 @@ TEST_F(PanelHelpTest, ThePanelsShowTheirHelpTexts) {
     Click(kIdHelpMode);
     CGenDlg* gen = app->m_pGenDlg;
     HelpRelay* genHelp = gen->m_helpRelay;
-    ASSERT_EQ(genHelp->Tools().size(), 28u);
+    ASSERT_EQ(genHelp->Tools().size(), 29u);
     const QRect output = genHelp->RectOf(gen->Control(kIdGenOutputGroup));
     EXPECT_EQ(ShownAfterMove(gen, genHelp, genHelp->RectOf(gen->Control(kIdGenFreqSlider + 2)).center()),
               Help(120));
     EXPECT_EQ(ShownAfterMove(gen, genHelp, genHelp->RectOf(gen->Control(kIdGenLevelEdit + 4)).center()),
               Help(133));
     EXPECT_EQ(ShownAfterMove(gen, genHelp, output.topLeft() + QPoint(2, 2)), Help(124));  // unshrunk
+    EXPECT_EQ(ShownAfterMove(gen, genHelp, genHelp->RectOf(gen->Control(kIdGenDither)).center()), Help(136));
 
     CScope* scope = app->m_pScope;
     HelpRelay* scopeHelp = scope->m_helpRelay;
