@@ -41,9 +41,15 @@ std::optional<std::string> SettingsMedium::Read(const std::string& name) {
 
 bool SettingsMedium::WriteMany(const std::vector<std::pair<std::string, std::string>>& values) {
     std::lock_guard<std::mutex> lock(m_lock);
-    for (const auto& [name, text] : values)
-        m_settings->setValue(QString::fromStdString(name), QString::fromStdString(text));
-    m_settings->sync();
+    bool changed = false;
+    for (const auto& [name, text] : values) {
+        const QString key = QString::fromStdString(name), value = QString::fromStdString(text);
+        if (m_settings->contains(key) && m_settings->value(key).toString() == value) continue;
+        m_settings->setValue(key, value);
+        changed = true;
+    }
+    // A set that holds nothing new (the same save twice in one close) writes nothing.
+    if (changed) m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }
 

@@ -26,7 +26,8 @@ class SettingsMedium {
     std::optional<std::string> Read(const std::string& name);
     // Stores text under name and flushes; false when it did not reach the file.
     bool Write(const std::string& name, const std::string& text);
-    // Stores every (name, text) pair and flushes once: one write of the file for a whole set.
+    // Stores every (name, text) pair and flushes once: one write of the file for a whole set, none
+    // when every value is stored already.
     bool WriteMany(const std::vector<std::pair<std::string, std::string>>& values);
 
     const std::string& FilePath() const { return m_filePath; }

@@ -25,6 +25,7 @@
 #include "platform/timer_clock.h"
 #include "platform/virtual_devices.h"
 #include "tests/audio/wav_fixture.h"
+#include "tests/support/wait_until.h"
 #include "tests/gen/gen_rig.h"
 #include "tests/support/wave_test_access.h"
 
@@ -33,15 +34,6 @@ namespace {
 using namespace std::chrono_literals;
 using wav_fixture::Bytes;
 using wav_fixture::operator+;
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // CPU time of the whole test program, in seconds.
 double ProcessCpuSeconds() {
@@ -66,11 +58,6 @@ long ThreadPageFaults(const std::string& name) {
         return std::stol(field);
     }
     return -1;
-}
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class StreamingTest : public ::testing::Test {
@@ -393,7 +380,7 @@ TEST_F(StreamingTest, RecordsTheGeneratorsBlocks) {
     GenRig again;
     again.Tone(0, 1234.5, kWaveSine, kOutBoth, -3);
     again.Start(48000);
-    const Bytes file = ReadFile(path);
+    const Bytes file = wav_fixture::ReadWholeFile(path);
     ASSERT_GT(file.size(), 44u);
     const size_t frames = (file.size() - 44) / 6;
     EXPECT_EQ(file.size() - 44, frames * 6);
@@ -439,7 +426,7 @@ TEST_F(StreamingTest, RecordsTheCapturedInput) {
         player->Unprepare(&header);
     ASSERT_EQ(player->Close(), kAudioOk);
 
-    const Bytes file = ReadFile(path);
+    const Bytes file = wav_fixture::ReadWholeFile(path);
     const auto start = std::find_if(file.begin() + 44, file.end(), [](uint8_t b) { return b != 0; });
     ASSERT_GE(file.end() - start, static_cast<ptrdiff_t>(sent.size()));
     EXPECT_TRUE(std::equal(sent.begin(), sent.end(), start));

@@ -21,6 +21,7 @@
 #include "platform/message.h"
 #include "platform/virtual_devices.h"
 #include "tests/audio/wav_fixture.h"
+#include "tests/support/wait_until.h"
 #include "tests/gen/gen_rig.h"
 
 namespace {
@@ -28,20 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 using wav_fixture::Bytes;
 using wav_fixture::operator+;
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint32_t Le32(const Bytes& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -53,7 +40,7 @@ struct Header {
 };
 
 Header ReadHeader(const std::string& path) {
-    const Bytes b = ReadFile(path);
+    const Bytes b = wav_fixture::ReadWholeFile(path);
     Header h;
     h.fileBytes = static_cast<uint32_t>(b.size());
     if (b.size() < 44) return h;
@@ -293,7 +280,7 @@ TEST_F(TransportTest, ARecordingTakesTheSourceInItsOwnFormat) {
     EXPECT_EQ(h.bits, 24u);
     ASSERT_GT(h.dataBytes, 6u * 1000);
     EXPECT_EQ(h.dataBytes % 6, 0u);
-    const Bytes recorded = ReadFile(take);
+    const Bytes recorded = wav_fixture::ReadWholeFile(take);
     auto left = [&](size_t frame) {
         const size_t at = 44 + 6 * frame;
         return recorded[at] | recorded[at + 1] << 8 | recorded[at + 2] << 16;

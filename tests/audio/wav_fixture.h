@@ -2,6 +2,8 @@
 // WAV files built byte by byte for the reader's tests and the fuzzer's seeds.
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -92,6 +94,12 @@ inline bool WriteFile(const std::string& path, const Bytes& bytes) {
     if (file == nullptr) return false;
     const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
+}
+
+// The whole file at path; empty when it cannot be read.
+inline Bytes ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace wav_fixture

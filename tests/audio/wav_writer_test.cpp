@@ -29,11 +29,6 @@ uint32_t Le16(const Bytes& b, size_t at) {
     return b[at] | (b[at + 1] << 8);
 }
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class WavWriterTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -64,7 +59,7 @@ TEST_F(WavWriterTest, HeaderFigures) {
                    Case{1, 24, 192000, 576000, 3}}) {
         ASSERT_EQ(m_wave->CreateWavFile(c.channels, c.bits, m_path.c_str(), c.rate), 1);
         m_wave->FinishWavFile();
-        const Bytes file = ReadFile(m_path);
+        const Bytes file = wav_fixture::ReadWholeFile(m_path);
         ASSERT_EQ(file.size(), 44u);
         EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
         EXPECT_EQ(Le32(file, 4), 36u);
@@ -92,7 +87,7 @@ TEST_F(WavWriterTest, AppendsWholeBlocksOnlyWhileRecording) {
     m_wave->FinishWavFile();
     m_wave->FinishWavFile();  // nothing left to finish
 
-    const Bytes file = ReadFile(m_path);
+    const Bytes file = wav_fixture::ReadWholeFile(m_path);
     ASSERT_EQ(file.size(), 44u + 384u);
     EXPECT_EQ(Le32(file, 40), 384u);
     EXPECT_EQ(Le32(file, 4), 420u);
@@ -121,7 +116,7 @@ TEST_F(WavWriterTest, StopsAtTheLastWholeFrameThatFits) {
         m_wave->AppendRecording(block.data(), 384);
     EXPECT_EQ(m_wave->m_recBytes, 996u);  // 384 + 384 + 228 (38 frames of 6 bytes)
     m_wave->FinishWavFile();
-    const Bytes file = ReadFile(m_path);
+    const Bytes file = wav_fixture::ReadWholeFile(m_path);
     EXPECT_EQ(file.size(), 44u + 996u);
     EXPECT_EQ(Le32(file, 40), 996u);
     EXPECT_EQ(Le32(file, 4), 1032u);

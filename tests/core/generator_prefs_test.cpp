@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/generator_prefs.h"
 
@@ -79,6 +81,23 @@ TEST_F(GeneratorPrefsTest, SaveAndLoadAgain) {
     EXPECT_EQ(again.m_genOutMode[kGenNoise], kOutBoth);
     EXPECT_EQ(again.m_genAtt[4], -40);
     EXPECT_NEAR(again.m_genAmp[4], std::pow(2.0, -40.0 / 6), 1e-8);
+}
+
+// A save is one write of the file, and a save that changes nothing (the second of a close) none.
+TEST_F(GeneratorPrefsTest, ASaveWritesTheFileOnceAndOnlyWhenSomethingChanged) {
+    LoadGeneratorSettings(m_prefs, m_s);
+    const std::filesystem::path file = m_prefs.FilePath();
+    SaveGeneratorSettings(m_prefs, m_s);
+    const auto written = std::filesystem::last_write_time(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SaveGeneratorSettings(m_prefs, m_s);
+    EXPECT_EQ(std::filesystem::last_write_time(file), written);
+    m_s.m_genAtt[2] = -33;
+    SaveGeneratorSettings(m_prefs, m_s);
+    EXPECT_NE(std::filesystem::last_write_time(file), written);
+    CPreferences other;  // another store on the same file reads what reached it
+    ASSERT_TRUE(other.Open(m_dir));
+    EXPECT_EQ(other.ReadInt("GEN_FREQ_ATT2", 0), -33);
 }
 
 TEST_F(GeneratorPrefsTest, ValuesOutOfRange) {

@@ -45,6 +45,20 @@ class GeneratorTest : public TransportTest {
     }
 
     static QString Text(CGenDlg* panel, int editId) { return panel->Edit(editId)->text(); }
+
+    // Stored settings of one 1 kHz sine at -20 dB on both channels, everything else silent.
+    void StoreOneTone() {
+        Store({{"GEN_FREQ0", "1000000"},
+               {"GEN_FREQ_ATT0", "-20"},
+               {"GEN0_OUT_MODE", "3"},
+               {"GEN0_WAVEFORM", "0"},
+               {"GEN_FREQ_ATT1", "-100"},
+               {"GEN_FREQ_ATT2", "-100"},
+               {"GEN_FREQ_ATT3", "-100"},
+               {"GEN_FREQ_ATT4", "-100"},
+               {"GEN_FREQ_ATT5", "0"},
+               {"GEN_FREQ_SCALE0", "0"}});
+    }
 };
 
 TEST_F(GeneratorTest, TypedValuesAreClampedAndRewrittenFromTheSliders) {
@@ -243,16 +257,7 @@ TEST_F(GeneratorTest, TheGeneratorTakesOverAndItsToneIsAnalysed) {
     Click(kIdOpenInputWavFile);
     ASSERT_TRUE(app->m_wave.WavFileOpen());
 
-    Store({{"GEN_FREQ0", "1000000"},
-           {"GEN_FREQ_ATT0", "-20"},
-           {"GEN0_OUT_MODE", "3"},
-           {"GEN0_WAVEFORM", "0"},
-           {"GEN_FREQ_ATT1", "-100"},
-           {"GEN_FREQ_ATT2", "-100"},
-           {"GEN_FREQ_ATT3", "-100"},
-           {"GEN_FREQ_ATT4", "-100"},
-           {"GEN_FREQ_ATT5", "0"},
-           {"GEN_FREQ_SCALE0", "0"}});
+    StoreOneTone();
     CGenDlg* panel = OpenPanel();
     EXPECT_FALSE(app->m_wave.WavFileOpen());
     EXPECT_EQ(app->m_wave.m_playing, 0);
@@ -297,16 +302,7 @@ TEST_F(GeneratorTest, StartWithTheInputOpenClosesTheInputFirst) {
 // The input was open at 96 kHz: the generator's Start analyses at the output's rate, so its 1 kHz tone
 // reads 1 kHz.
 TEST_F(GeneratorTest, StartAnalysesAtTheOutputsRateWhateverTheInputWas) {
-    Store({{"GEN_FREQ0", "1000000"},
-           {"GEN_FREQ_ATT0", "-20"},
-           {"GEN0_OUT_MODE", "3"},
-           {"GEN0_WAVEFORM", "0"},
-           {"GEN_FREQ_ATT1", "-100"},
-           {"GEN_FREQ_ATT2", "-100"},
-           {"GEN_FREQ_ATT3", "-100"},
-           {"GEN_FREQ_ATT4", "-100"},
-           {"GEN_FREQ_ATT5", "0"},
-           {"GEN_FREQ_SCALE0", "0"}});
+    StoreOneTone();
     OpenOnVirtualDevices();
     PickText(kIdInputFormat, "96 kHz, 16 bits");
     Click(kIdOpenAudioInput);
