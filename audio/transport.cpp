@@ -314,18 +314,26 @@ TransportResult CTransport::StartRecording(const char* path) {
     if (m_wave.CreateWavFile(format.channels, format.bits, path, format.rate) != 1)
         return Fail(kAudioError, "Could Not Open the Output WAV File");
     m_recFormat = format;
+    m_recGapAtStart = m_wave.m_inGapMs;
     m_wave.m_recordingFlag = 1;
     Succeed();
     return {};
 }
 
-uint32_t CTransport::StopRecording() {
-    if (!m_wave.m_recording && m_wave.m_recFile == nullptr) return 0;
+RecordingReport CTransport::StopRecording() {
+    if (!m_wave.m_recording && m_wave.m_recFile == nullptr) return {};
+    RecordingReport report;
+    report.inputGoneMs = RecordingGoneMs();
     m_wave.m_recordingFlag = 0;
-    const uint32_t dropped = m_wave.m_recDropped;
+    report.droppedBytes = m_wave.m_recDropped;
     m_wave.FinishWavFile();
     m_recFormat = {};
-    return dropped;
+    return report;
+}
+
+int64_t CTransport::RecordingGoneMs() const {
+    if (!m_wave.m_recording || m_recFormat.rate == 0) return 0;
+    return m_wave.m_inGapMs - m_recGapAtStart + m_wave.InputGoneMs();
 }
 
 // ---- Whole-path operations ----
@@ -359,6 +367,8 @@ TransportState CTransport::State() const {
     s.analysed = {m_analysed.m_sampleRate, m_analysed.m_bits, m_analysed.m_channels};
     s.output = s.outputOpen ? OpenOutputFormat() : StreamFormat{};
     s.recordingFormat = s.recording ? m_recFormat : StreamFormat{};
+    s.inputGoneMs = s.inputOpen ? m_wave.InputGoneMs() : 0;
+    s.recordingGoneMs = RecordingGoneMs();
     s.lastError = m_lastError;
     s.lastMessage = m_lastMessage;
     return s;

@@ -35,6 +35,13 @@ struct TransportResult {
     bool Ok() const { return code == 0; }
 };
 
+// How a recording ended: bytes it lost (the disk fell behind) and the time the input delivered
+// nothing while it ran (a device gone and brought back), which the recording does not hold.
+struct RecordingReport {
+    uint32_t droppedBytes = 0;
+    int64_t inputGoneMs = 0;
+};
+
 // What the transport is doing, for the windows and the command-line tool to show.
 struct TransportState {
     SourceKind source = SourceKind::kNone;  // what the analysis follows
@@ -47,6 +54,8 @@ struct TransportState {
     StreamFormat analysed;         // the format the analysis decodes
     StreamFormat output;           // the format the output device is open in (zero while it is closed)
     StreamFormat recordingFormat;  // the recording's header format (zero when none)
+    int64_t inputGoneMs = 0;       // the input has delivered nothing for this long (0: it delivers)
+    int64_t recordingGoneMs = 0;   // the input was gone this long during the current recording
     int32_t lastError = 0;         // the code of the last failed operation, 0 after a success
     std::string lastMessage;
 };
@@ -113,8 +122,8 @@ class CTransport {
     // Records what the source delivers, in the source's format: the captured input, the file as it
     // plays, or the generator's output. Fails when there is no source or the file cannot be created.
     TransportResult StartRecording(const char* path);
-    // Ends a recording; the bytes it lost (0 when none). Nothing when none runs.
-    uint32_t StopRecording();
+    // Ends a recording and says what it lacks. Nothing when none runs.
+    RecordingReport StopRecording();
 
     // ---- Whole-path operations ----
     // Stops every stream and, when asked, closes the output; a recording ends. For shut-down.
@@ -144,6 +153,7 @@ class CTransport {
     TransportResult Fail(int32_t code, std::string message, const char* caption = "Varnel");
     void Succeed();
     StreamFormat FileFormat() const;
+    int64_t RecordingGoneMs() const;
     StreamFormat InputFormat() const;
     StreamFormat OpenOutputFormat() const;
 
@@ -157,6 +167,7 @@ class CTransport {
     int m_outDevice = 0, m_outBits = 16, m_outRate = 48000;
     int m_inDevice = 0, m_inBits = 16, m_inRate = 48000, m_inChannels = 2;
     StreamFormat m_recFormat;
+    int64_t m_recGapAtStart = 0;  // the input's gap total when the recording started
     int32_t m_lastError = 0;
     std::string m_lastMessage;
 };

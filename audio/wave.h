@@ -122,7 +122,15 @@ class CWave {
     void CloseInput();
     // The input device's callback, on the device thread: loop-back ring, tap, recorder, give back.
     static void WaveInProc(AudioIn* device, AudioMessage message, uintptr_t instance, WaveHeader* header);
-    bool InputOpen() const { return m_hWaveIn.load(std::memory_order_acquire) != nullptr; }
+    // Open, or gone for a while with the capture thread bringing it back.
+    bool InputOpen() const { return m_hWaveIn.load(std::memory_order_acquire) != nullptr || m_inGone; }
+    // The input thread's watchdog: a capture that delivers nothing for 200 ms (a device unplugged or
+    // stalled) is closed and opened again in the same format, and tried again every 200 ms while it
+    // cannot be. The recording goes on when it comes back; the time it was gone is counted.
+    void WatchInput();
+    bool ReopenInput();
+    // Milliseconds the input has been gone so far in the current gap, 0 while it delivers.
+    int64_t InputGoneMs() const;
     // Producer side of the loop-back ring, on the capture callback thread.
     void WriteLoopRing(const uint8_t* data, uint32_t bytes);
 
@@ -262,8 +270,17 @@ class CWave {
 
     // What the streams count for the user and the tests.
     Relaxed<uint32_t> m_watchdogReopens{0};  // output devices reopened by the watchdog
-    Relaxed<uint32_t> m_loopDropped{0};      // loop-back bytes dropped because the output fell behind
-    Relaxed<int32_t> m_inStartResult{0};     // the device's answer to the last capture start
+    Relaxed<uint32_t> m_inReopens{0};        // input devices reopened by the input's watchdog
+    // Time the input delivered nothing: gaps that ended (ms), and the start of the one in progress
+    // (steady clock, ns; 0 while the input delivers).
+    Relaxed<int64_t> m_inGapMs{0};
+    Relaxed<int64_t> m_inGapStartNs{0};
+    Relaxed<int64_t> m_lastInNs{0};           // steady clock of the last captured buffer
+    Relaxed<int32_t> m_inGone{0};             // the device is closed while the watchdog brings it back
+    Relaxed<uint32_t> m_inOverrunsClosed{0};  // overruns of the input devices closed so far
+    int32_t m_openInDevice = 0;               // the device the input was opened on (reopens use it)
+    Relaxed<uint32_t> m_loopDropped{0};       // loop-back bytes dropped because the output fell behind
+    Relaxed<int32_t> m_inStartResult{0};      // the device's answer to the last capture start
 
     // Time given to a reader that has just been told to stop before the file is unmapped.
     int m_closeSettleMs = 100;
@@ -286,6 +303,8 @@ class CWave {
     int QueueOutput(int i);
     void RunOutputPasses();
     void ReportInputStart(int32_t state);
+    void CloseInputDevice(AudioIn* device);
+    int64_t m_nextInReopenNs = 0;  // input thread: when the watchdog tries the next reopen
 
     // The file as the output thread plays it: published by OpenWavFile through m_fileGate, retired by
     // CloseWavFile and OpenInput. Written by the GUI thread only while the gate is shut.

@@ -11,7 +11,15 @@
 
 #include "audio/device_release.h"
 #include "audio/wave.h"
+#include "platform/audio_wake.h"
 #include "platform/realtime.h"
+
+namespace {
+
+constexpr int64_t kInputLookNs = 50'000'000;     // how often the input thread looks in on the capture
+constexpr int64_t kInputSilentNs = 200'000'000;  // a capture silent this long is reopened
+
+}  // namespace
 
 int32_t CWave::OpenInput(int bits, int device, int rate, int channels) {
     if (InputOpen()) CloseInput();
@@ -22,6 +30,7 @@ int32_t CWave::OpenInput(int bits, int device, int rate, int channels) {
     }
     if (device < 0 || bits <= 0) return 0;
     MakeStreamMemoryResident();
+    m_openInDevice = device;
     m_inBits = bits;
     m_inRate = rate;
     m_inChannels = channels;
@@ -80,17 +89,63 @@ void CWave::InputThreadProc() {
         ReportInputStart(-1);
         return;
     }
+    m_lastInNs = SteadyNowNs();
+    m_inGapStartNs = 0;
     ReportInputStart(1);
-    // Sleep until told to stop; the device thread runs the capture meanwhile.
+    // Until told to stop, the device thread runs the capture; this one looks in on it every 50 ms.
     for (;;) {
         pollfd wake{m_hInEvent.Fd(), POLLIN, 0};
         m_hInEvent.Drain();
         if (!m_inRunning) break;
-        WaitForEvents(&wake, 1, -1);
+        WaitForEvents(&wake, 1, SteadyNowNs() + kInputLookNs);
+        if (m_inRunning) WatchInput();
     }
     SleepMs(10);
     CloseInput();
     m_inThreadClosed = true;
+}
+
+void CWave::WatchInput() {
+    const int64_t now = SteadyNowNs();
+    if (m_inGapStartNs == 0) {
+        if (now - m_lastInNs < kInputSilentNs) return;
+        m_inGapStartNs = static_cast<int64_t>(m_lastInNs);  // the gap began with the last buffer that came
+        m_nextInReopenNs = now;
+    }
+    if (now < m_nextInReopenNs) return;
+    m_nextInReopenNs = now + kInputSilentNs;
+    ReopenInput();
+}
+
+// The old device goes (its blocks back, its overruns counted), the same device opens again in the
+// same format on the same buffer memory, and the capture starts. While no device is open the input
+// still reads as open (m_inGone).
+bool CWave::ReopenInput() {
+    m_inGone = 1;
+    if (AudioIn* old = m_hWaveIn.exchange(nullptr, std::memory_order_acq_rel)) CloseInputDevice(old);
+    AudioIn* handle = nullptr;
+    if (AudioIn::Open(&handle, static_cast<uint32_t>(m_openInDevice), m_inFormat, &CWave::WaveInProc,
+                      reinterpret_cast<uintptr_t>(this)) != kAudioOk ||
+        handle == nullptr)
+        return false;
+    for (int i = 0; i < kQueueBlocks; ++i) {
+        WaveHeader& header = m_inHeaders[i];
+        header.Clear();
+        header.m_data = m_inBlock.get() + i * m_inBufferBytes;
+        header.m_bufferLength = static_cast<uint32_t>(m_inBufferBytes);
+        header.m_user = static_cast<uintptr_t>(i);
+        if (handle->Prepare(&header) == kAudioOk) handle->AddBuffer(&header);
+    }
+    m_hWaveIn.store(handle, std::memory_order_release);
+    m_inGone = 0;
+    if (handle->Start() != kAudioOk) return false;  // the watchdog tries again
+    m_inReopens = m_inReopens + 1;
+    return true;
+}
+
+int64_t CWave::InputGoneMs() const {
+    const int64_t start = m_inGapStartNs;
+    return start == 0 ? 0 : (SteadyNowNs() - start) / 1000000;
 }
 
 void CWave::ReportInputStart(int32_t state) {
@@ -108,14 +163,25 @@ void CWave::StopInputThread() {
 }
 
 void CWave::CloseInput() {
+    m_inGone = 0;
+    if (m_inGapStartNs != 0) {  // a gap still open when the input closes counts to its end
+        m_inGapMs = m_inGapMs + InputGoneMs();
+        m_inGapStartNs = 0;
+    }
     AudioIn* device = m_hWaveIn.load(std::memory_order_acquire);
     if (device == nullptr) return;
+    CloseInputDevice(device);
+    m_inBlock.reset();  // every buffer has come back
+    m_hWaveIn.store(nullptr, std::memory_order_release);
+}
+
+// Stop, reset (each once more if it fails), unprepare the headers, count the overruns, close.
+void CWave::CloseInputDevice(AudioIn* device) {
     if (device->Stop() != kAudioOk) device->Stop();
     if (device->Reset() != kAudioOk) device->Reset();
     UnprepareHeaders(*device, m_inHeaders, kQueueBlocks);
-    m_inBlock.reset();  // every buffer has come back
+    m_inOverrunsClosed = m_inOverrunsClosed + device->OverrunCount();
     CloseDevice(*device);
-    m_hWaveIn.store(nullptr, std::memory_order_release);
 }
 
 void CWave::WaveInProc(AudioIn* device, AudioMessage message, uintptr_t instance, WaveHeader* header) {
@@ -133,6 +199,12 @@ void CWave::WaveInProc(AudioIn* device, AudioMessage message, uintptr_t instance
         case AudioMessage::kData: {
             // Buffers that come back after the stop are neither analysed nor given back.
             if (!wave->m_inRunning || header == nullptr || !header->Done()) return;
+            const int64_t now = SteadyNowNs();
+            wave->m_lastInNs = now;
+            if (const int64_t gapStart = wave->m_inGapStartNs; gapStart != 0) {  // back after a gap
+                wave->m_inGapMs = wave->m_inGapMs + (now - gapStart) / 1000000;
+                wave->m_inGapStartNs = 0;
+            }
             const uint32_t bytes = header->m_bytesRecorded;
             if (!wave->m_paused) wave->WriteLoopRing(header->m_data, bytes);
             wave->FeedAnalysis(header->m_data, static_cast<int32_t>(bytes), wave->m_inFormat.m_channels,

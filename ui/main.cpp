@@ -1,11 +1,13 @@
 // varnel: the analyser window and its panels.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/app.h"
 #include "core/version_info.h"
+#include "platform/stop_signals.h"
 #include "ui/fixed_size_windows.h"
 #include "ui/message_box.h"
 #include "ui/program_locale.h"
@@ -39,5 +41,14 @@ int main(int argc, char** argv) {
     application.setQuitOnLastWindowClosed(false);
     KeepFixedSizeWindowsUnmaximised(application);
     InstallGuiMessageSink();
-    return theApp.InitInstance();
+    // A stop signal ends the event loop; the start-up then shuts the window down in its ordinary
+    // order (a recording finished, the devices closed) before the program exits.
+    if (InstallStopSignals()) {
+        auto* notifier = new QSocketNotifier(StopSignalFd(), QSocketNotifier::Read, &application);
+        QObject::connect(notifier, &QSocketNotifier::activated, &application,
+                         [] { QCoreApplication::quit(); });
+    }
+    const int result = theApp.InitInstance();
+    const int signal = TakenStopSignal();
+    return signal != 0 ? 128 + signal : result;
 }

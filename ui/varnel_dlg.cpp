@@ -43,6 +43,7 @@ CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
     m_app.m_pMainDlg = this;
     RegisterHelpButton(Button(kIdHelpMode));
     ConnectHandlers();
+    connect(&m_inputWatch, &QTimer::timeout, this, &CVarnelDlg::OnInputWatch);
 }
 
 CVarnelDlg::~CVarnelDlg() {

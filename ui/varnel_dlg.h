@@ -5,6 +5,8 @@
 //
 // Every member function runs on the GUI thread unless its comment says otherwise.
 #include <QDialog>
+#include <QString>
+#include <QTimer>
 #include <atomic>
 #include <map>
 #include <vector>
@@ -94,6 +96,8 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void ShowTransport();
     // Shows the message of a failed transport operation; true when it succeeded.
     bool Report(const TransportResult& result);
+    // While the input is open: the window's title says when its device is gone and for how long.
+    void OnInputWatch();
 
     // The Help Mode button: switches help mode for the three windows.
     void OnHelpMode();
@@ -183,6 +187,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void ConnectHandlers();
     void ApplyInputDevice();
     void ApplyInputChoice();
+    void WatchInput(bool on);
     int InputIndex() const;
     void CloseAudioInput();
     void StartFilePlayback(const QString& path);
@@ -192,6 +197,8 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void AnalyseGenerator();
     void SetChecked(int id, bool checked);
 
+    QTimer m_inputWatch;                        // 4 times a second while the input is open
+    QString m_plainTitle;                       // the window's title while the input delivers
     std::atomic<bool> m_highPassEnabled{true};  // what the tick last asked for list 1012
     // A paint the tick asked for waits in the mailbox.
     std::atomic<bool> m_scopePaintPending{false}, m_mainPaintPending{false};

@@ -52,6 +52,29 @@ void CVarnelDlg::ShowTransport() {
     Control(kIdOutputFormat)->setEnabled(look.outputFormatEnabled);
     Control(kIdInputFormat)->setEnabled(look.inputFormatEnabled);
     if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->ShowRunState(look);
+    WatchInput(m_app.m_wave.InputOpen());
+}
+
+void CVarnelDlg::WatchInput(bool on) {
+    if (on == m_inputWatch.isActive()) return;
+    if (on) {
+        if (m_plainTitle.isEmpty()) m_plainTitle = windowTitle();
+        m_inputWatch.setInterval(250);
+        m_inputWatch.start();
+    } else {
+        m_inputWatch.stop();
+        if (!m_plainTitle.isEmpty()) setWindowTitle(m_plainTitle);
+    }
+}
+
+void CVarnelDlg::OnInputWatch() {
+    const TransportState s = m_app.m_transport.State();
+    QString title = m_plainTitle;
+    if (s.inputGoneMs > 0)
+        title += QString(" - Input device gone for %1 s%2")
+                     .arg(static_cast<double>(s.inputGoneMs) / 1000.0, 0, 'f', 1)
+                     .arg(s.recording ? ": the recording goes on when it returns" : "");
+    if (windowTitle() != title) setWindowTitle(title);
 }
 
 // Shows what a failed operation says (the engine may have shown its own message already); true when
@@ -220,7 +243,14 @@ void CVarnelDlg::OnRecord() {
     ShowTransport();
 }
 
+// A recording the input's device interrupted says so when it ends: it lacks that stretch.
 void CVarnelDlg::StopRecording() {
-    m_app.m_transport.StopRecording();
+    const RecordingReport report = m_app.m_transport.StopRecording();
     ShowTransport();
+    if (report.inputGoneMs > 0)
+        ShowMessageBox(this,
+                       QString("The input device was gone for %1 s during the recording: the file holds what "
+                               "was captured before it went and after it came back.")
+                           .arg(static_cast<double>(report.inputGoneMs) / 1000.0, 0, 'f', 1),
+                       "Recording");
 }

@@ -21,8 +21,8 @@
 #include "platform/message.h"
 #include "platform/virtual_devices.h"
 #include "tests/audio/wav_fixture.h"
-#include "tests/support/wait_until.h"
 #include "tests/gen/gen_rig.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -396,6 +396,28 @@ TEST_F(TransportTest, AStormOfOutputChangesLeavesTheStreamsRunning) {
     }
     const int32_t cursor = m_wave->m_curOutBuffer;
     EXPECT_TRUE(WaitUntil([&] { return m_wave->m_curOutBuffer != cursor; }, 1000ms));
+}
+
+// The input's device vanishes for 1.5 s during a recording: the capture is reopened when it returns,
+// the recording goes on, and the time it was gone is shown while it lasts and reported at the end.
+TEST_F(TransportTest, AVanishedInputIsReopenedAndItsGapReported) {
+    ASSERT_TRUE(m_transport->OpenInput().Ok());
+    const std::string take = m_dir + "/take.wav";
+    ASSERT_TRUE(m_transport->StartRecording(take.c_str()).Ok());
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_recBytes > 48000u * 4 / 4; }, 2000ms));
+    VirtualInputFaults().Vanish(1500);
+    ASSERT_TRUE(WaitUntil([&] { return State().inputGoneMs > 0; }, 1000ms));
+    EXPECT_TRUE(State().inputOpen);  // gone for now, not closed
+    const uint32_t during = m_wave->m_recBytes;
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_recBytes > during + 48000u * 4 / 2; }, 4000ms));
+    EXPECT_EQ(State().inputGoneMs, 0);
+    EXPECT_GE(m_wave->m_inReopens, 1u);
+    const RecordingReport report = m_transport->StopRecording();
+    EXPECT_GT(report.inputGoneMs, 1300);
+    EXPECT_LT(report.inputGoneMs, 2500);
+    const Header h = ReadHeader(take);
+    EXPECT_EQ(h.dataBytes + 44, h.fileBytes);
+    EXPECT_EQ(h.rate, 48000u);
 }
 
 }  // namespace

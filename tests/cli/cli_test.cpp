@@ -80,20 +80,23 @@ TEST_F(CliTest, GeneratedToneAnalysesBackToItsFrequencyAndLevel) {
 // dither's own THD+N and no DC; the JSON carries every reading with its unit in the key.
 TEST_F(CliTest, MeasureReadsGeneratedTones) {
     const std::string file = Path("tone.wav");
-    ASSERT_EQ(RunCli("generate " + file + " --rate 48000 --bits 16 --seconds 3 --tone 1000:sine:-6:left").status, 0);
+    ASSERT_EQ(
+        RunCli("generate " + file + " --rate 48000 --bits 16 --seconds 3 --tone 1000:sine:-6:left").status,
+        0);
     const Result measured = RunCli("analyze " + file + " --measure --fundamental 1000 --json");
     ASSERT_EQ(measured.status, 0) << measured.out;
     const nlohmann::json doc = nlohmann::json::parse(measured.out);
-    for (const char* key : {"fundamental_hz", "fundamental_dbfs", "thd_db", "thd_percent", "thdn_db", "thdn_percent",
-                            "sinad_db", "snr_db", "enob_bits", "noise_dbfs", "noise_a_dbfs", "dc_dbfs", "offset_ppm",
-                            "h2_db", "h10_db", "imd_method", "harmonics", "blocks"})
+    for (const char* key : {"fundamental_hz", "fundamental_dbfs", "thd_db", "thd_percent", "thdn_db",
+                            "thdn_percent", "sinad_db", "snr_db", "enob_bits", "noise_dbfs", "noise_a_dbfs",
+                            "dc_dbfs", "offset_ppm", "h2_db", "h10_db", "imd_method", "harmonics", "blocks"})
         EXPECT_TRUE(doc.contains(key)) << key;
     EXPECT_NEAR(doc["fundamental_hz"].get<double>(), 1000.0, 1e-3);
     EXPECT_NEAR(doc["offset_ppm"].get<double>(), 0.0, 1.0);
     const double amplitude = 0.5 * 32767.0 / 32768.0;  // -6 dB of the generator's full scale
     EXPECT_NEAR(doc["fundamental_dbfs"].get<double>(), 20.0 * std::log10(amplitude), 0.01);
     const double lsb = 1.0 / 32768.0;
-    const double theory = 10.0 * std::log10(lsb * lsb / 4.0 * (19980.0 / 24000.0) / (amplitude * amplitude / 2.0));
+    const double theory =
+        10.0 * std::log10(lsb * lsb / 4.0 * (19980.0 / 24000.0) / (amplitude * amplitude / 2.0));
     EXPECT_NEAR(doc["thdn_db"].get<double>(), theory, 0.5);
     EXPECT_LT(doc["dc_dbfs"].get<double>(), -120.0);
     EXPECT_EQ(doc["harmonics"].size(), 9u);
@@ -104,10 +107,11 @@ TEST_F(CliTest, MeasureReadsGeneratedTones) {
     EXPECT_NE(text.out.find("THD+N"), std::string::npos);
 
     // Two equal tones: the CCIF pair, the lower one the fundamental.
-    ASSERT_EQ(RunCli("generate " + file +
-                     " --rate 48000 --bits 24 --seconds 3 --tone 19000:sine:-7:left --tone 20000:sine:-7:left")
-                  .status,
-              0);
+    ASSERT_EQ(
+        RunCli("generate " + file +
+               " --rate 48000 --bits 24 --seconds 3 --tone 19000:sine:-7:left --tone 20000:sine:-7:left")
+            .status,
+        0);
     const nlohmann::json pair = nlohmann::json::parse(RunCli("analyze " + file + " --measure --json").out);
     EXPECT_EQ(pair["imd_method"], "ccif");
     EXPECT_NEAR(pair["fundamental_hz"].get<double>(), 19000.0, 1e-3);
@@ -230,6 +234,34 @@ TEST_F(CliTest, PlayAndRecordStreamThroughTheVirtualDevices) {
     EXPECT_NE(recorded.out.find("22050 frames"), std::string::npos) << recorded.out;
     EXPECT_NE(recorded.out.find("overruns (blocks dropped by the device): 0"), std::string::npos);
     EXPECT_EQ(std::filesystem::file_size(take), 44u + 22050u * 6u);
+}
+
+// A recording stopped by a signal ends as an ordinary stop: every captured frame is in the file and
+// the header states it; Ctrl+C (SIGINT) exits 0, SIGTERM 128 + 15.
+TEST_F(CliTest, ASignalEndsARecordingWithItsFileWhole) {
+    const struct {
+        const char* signal;
+        int status;
+    } cases[] = {{"INT", 0}, {"TERM", 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const std::string take = Path(std::string("take-") + c.signal + ".wav");
+        const std::string script =
+            std::string(VARNEL_CLI) + " record " + take +
+            " --device 'Virtual loop-back input' --seconds 30 & pid=$!; sleep 1.5; kill -" + c.signal +
+            " $pid; wait $pid; echo status=$?";
+        const Result run = RunCliWith("", "--version >/dev/null; " + script);
+        EXPECT_NE(run.out.find("status=" + std::to_string(c.status)), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("recorded "), std::string::npos) << run.out;  // it reported, not died
+        std::FILE* file = std::fopen(take.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        unsigned char header[44] = {};
+        ASSERT_EQ(std::fread(header, 1, sizeof header, file), sizeof header);
+        std::fclose(file);
+        const uint32_t data = header[40] | header[41] << 8 | header[42] << 16 | uint32_t{header[43]} << 24;
+        EXPECT_EQ(data + 44u, std::filesystem::file_size(take));
+        EXPECT_GT(data, 48000u * 4u / 2u);  // over half a second captured before the signal
+    }
 }
 
 // A device that cannot be opened ends the command with its message and code; nothing plays elsewhere.

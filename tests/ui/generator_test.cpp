@@ -303,11 +303,10 @@ TEST_F(GeneratorTest, StartWithTheInputOpenClosesTheInputFirst) {
 // reads 1 kHz.
 TEST_F(GeneratorTest, StartAnalysesAtTheOutputsRateWhateverTheInputWas) {
     StoreOneTone();
-    OpenOnVirtualDevices();
+    CGenDlg* panel = OpenPanel();  // Ready; the input then takes over at 96 kHz
     PickText(kIdInputFormat, "96 kHz, 16 bits");
     Click(kIdOpenAudioInput);
     ASSERT_EQ(app->m_sampleRate, 96000);
-    CGenDlg* panel = OpenPanel();
     panel->Button(kIdGenStart)->click();
     EXPECT_EQ(app->m_sampleRate, 48000);
     Spin(800);

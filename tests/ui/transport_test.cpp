@@ -257,4 +257,30 @@ TEST_F(TransportTest, RecordWhileAFilePlaysRecordsWhatPlays) {
     EXPECT_GT(std::filesystem::file_size(take.toStdString()), 44u + 96000u);
 }
 
+// The input's device vanishes while it records: the window's title says so while it lasts, the
+// recording goes on when the device returns, and its end reports the gap.
+TEST_F(TransportTest, AVanishedInputShowsInTheTitleAndIsReportedAtTheEnd) {
+    OpenOnVirtualDevices();
+    Click(kIdOpenAudioInput);
+    const QString take = m_configDir.path() + "/take.wav";
+    saveAnswer = take;
+    Click(kIdRecord);
+    Spin(300);
+    const QString plain = dlg->windowTitle();
+    VirtualInputFaults().Vanish(1000);
+    bool shown = false;
+    for (int i = 0; i < 40 && !shown; ++i) {
+        Spin(50);
+        shown = dlg->windowTitle().contains("Input device gone for");
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Box(kIdRecord)->text(), "Stop Recording");
+    for (int i = 0; i < 60 && dlg->windowTitle() != plain; ++i)
+        Spin(50);
+    EXPECT_EQ(dlg->windowTitle(), plain);  // back
+    Click(kIdRecord);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("Recording: The input device was gone for"), std::string::npos);
+}
+
 }  // namespace

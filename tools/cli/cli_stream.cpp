@@ -1,6 +1,8 @@
 // varnel-cli play / record: a WAV file to an output device and an input device to a WAV file, through
 // the program's own streaming (the output thread with its queue of 64-frame blocks, the input capture
 // with its recorder), so scripts measure a real device the way the program uses it.
+#include <poll.h>
+#include <signal.h>
 #include <QCommandLineParser>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "core/app.h"
+#include "platform/stop_signals.h"
 #include "tools/cli/cli_common.h"
 
 namespace {
@@ -21,6 +24,17 @@ using Clock = std::chrono::steady_clock;
 // a few seconds, and against a device period of 1024 frames at 48 kHz their phases fall 1.3 ms apart,
 // which bounds frame 0's time as closely.
 constexpr auto kLookInterval = std::chrono::milliseconds(100);
+
+// Sleeps for span, or until a stop signal (SIGTERM, SIGINT, SIGHUP) comes; true when one came.
+bool WaitUnlessStopped(std::chrono::duration<double> span) {
+    if (TakenStopSignal() != 0) return true;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+    if (ms > 0) {
+        pollfd stop{StopSignalFd(), POLLIN, 0};
+        ::poll(&stop, 1, static_cast<int>(std::min<long long>(ms, INT32_MAX)));
+    }
+    return TakenStopSignal() != 0;
+}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -89,6 +103,7 @@ int RunPlay(const QStringList& arguments) {
     int status = kExitOk;
     if (!ParseCommand(parser, arguments, &status)) return status;
     if (parser.positionalArguments().size() != 1) return Fail(kExitUsage, "play takes one WAV file");
+    InstallStopSignals();
 
     // Only the device asked for is opened: the list is looked at as far as that entry, not probed whole.
     CWave& wave = theApp.m_wave;
@@ -115,7 +130,7 @@ int RunPlay(const QStringList& arguments) {
     if (!parser.isSet("seconds"))
         seconds = static_cast<double>(wave.m_dataLength) /
                   (static_cast<double>(wave.m_fileChannels * wave.m_fileBits / 8) * wave.m_fileRate);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds) - (Clock::now() - start));
+    WaitUnlessStopped(std::chrono::duration<double>(seconds) - (Clock::now() - start));
     const AudioOut* out = wave.m_hWaveOut.load();
     const uint32_t underruns = out != nullptr ? out->UnderrunCount() : 0;
     const double played = SecondsSince(start);
@@ -126,6 +141,7 @@ int RunPlay(const QStringList& arguments) {
     std::printf("started at: %.6f\n", startUnix);
     std::printf("underruns: %u, device reopened: %u\n", underruns,
                 static_cast<uint32_t>(wave.m_watchdogReopens));
+    if (const int signal = TakenStopSignal(); signal != 0) return 128 + signal;
     return kExitOk;
 }
 
@@ -145,6 +161,7 @@ int RunRecord(const QStringList& arguments) {
     int status = kExitOk;
     if (!ParseCommand(parser, arguments, &status)) return status;
     if (parser.positionalArguments().size() != 1) return Fail(kExitUsage, "record takes one WAV file");
+    InstallStopSignals();
     int rate = 0, bits = 0;
     double seconds = 0.0;
     QString error;
@@ -182,24 +199,29 @@ int RunRecord(const QStringList& arguments) {
     uint32_t lastBytes = 0;
     PaceFit fit;
     double frame0Unix = HUGE_VAL;
-    while (lastBytes < wave.m_recMaxBytes && SecondsSince(start) < limit) {
-        std::this_thread::sleep_for(kLookInterval);
+    // A device that goes and comes back extends the wait by the time it was gone.
+    auto goneSeconds = [&] { return static_cast<double>(transport.State().recordingGoneMs) / 1000.0; };
+    while (lastBytes < wave.m_recMaxBytes && SecondsSince(start) < limit + goneSeconds()) {
+        if (WaitUnlessStopped(kLookInterval)) break;
         const uint32_t bytes = wave.m_recBytes;
         if (bytes == lastBytes) continue;
         frame0Unix = std::min(frame0Unix, UnixNow() - static_cast<double>(bytes / frameBytes) / rate);
         lastBytes = bytes;
         if (bytes < wave.m_recMaxBytes) fit.Add(SecondsSince(start), static_cast<double>(bytes / frameBytes));
     }
-    const AudioIn* in = wave.m_hWaveIn.load();
-    const uint32_t overruns = in != nullptr ? in->OverrunCount() : 0;
-    transport.StopRecording();
+    const RecordingReport report = transport.StopRecording();
     transport.CloseSource();
+    const uint32_t overruns = wave.m_inOverrunsClosed;  // every device of the capture is closed now
     const uint32_t recorded = lastBytes / frameBytes;
     std::printf("recorded %s from '%s': %d Hz, %d bits, %u frames (%.3f s)\n", path.toLocal8Bit().constData(),
                 wave.m_inCaps[device].m_name, rate, bits, recorded, static_cast<double>(recorded) / rate);
     std::printf("pace: %.1f frames/s over %.3f s\n", fit.Slope(), fit.Span());
     std::printf("frame 0 at: %.6f\n", lastBytes > 0 ? frame0Unix : 0.0);
     std::printf("overruns (blocks dropped by the device): %u\n", overruns);
+    std::printf("input gone: %.3f s (device reopened %u times)\n",
+                static_cast<double>(report.inputGoneMs) / 1000.0, static_cast<uint32_t>(wave.m_inReopens));
+    // Ctrl+C is the ordinary way to end a recording early: what was captured is in the file.
+    if (const int signal = TakenStopSignal(); signal != 0) return signal == SIGINT ? kExitOk : 128 + signal;
     if (recorded < frames) return Fail(kExitRefused, "the device delivered fewer frames than asked for");
     return kExitOk;
 }
