@@ -6,6 +6,8 @@
 #include <string>
 
 #include "audio/path_text.h"
+#include "core/stored_values.h"
+#include "platform/message.h"
 #include "platform/settings_medium.h"
 
 namespace {
@@ -38,14 +40,28 @@ CPreferences::~CPreferences() = default;
 
 bool CPreferences::Open(const std::string& configDir) {
     Close();
-    std::lock_guard lock(m_lock);
-    bool folderExists = false;
-    std::unique_ptr<SettingsMedium> medium =
-        SettingsMedium::Open(configDir, kOrganisation, kApplication, kGroup, &folderExists);
-    if (!folderExists || medium == nullptr || !medium->IsWritable()) return false;
-    m_medium = std::move(medium);
-    m_hRootKey = m_medium.get();
-    m_hPrefKey = m_medium.get();
+    std::string setAside;
+    {
+        std::lock_guard lock(m_lock);
+        bool folderExists = false;
+        m_openFailure.clear();
+        std::unique_ptr<SettingsMedium> medium = SettingsMedium::Open(
+            configDir, kOrganisation, kApplication, kGroup, &folderExists, IsOwnKey, &m_openFailure);
+        if (!folderExists || medium == nullptr || !medium->IsWritable(&m_openFailure)) return false;
+        setAside = medium->SetAsidePath();
+        m_medium = std::move(medium);
+        m_hRootKey = m_medium.get();
+        m_hPrefKey = m_medium.get();
+    }
+    // Said once: the file set aside is out of the way, the next start finds the store written since.
+    // Outside the lock, as a message box runs the event loop and its timers may use the store.
+    if (!setAside.empty()) {
+        ShowMessage(
+            "The settings file could not be used (larger than 1 MB, or not a settings file) and has "
+            "been moved to\n" +
+                setAside + "\nThe program starts with its default settings.",
+            "REGISTER WARNING");
+    }
     return true;
 }
 
@@ -54,6 +70,11 @@ void CPreferences::Close() {
     m_hRootKey = nullptr;
     m_hPrefKey = nullptr;
     m_medium.reset();
+}
+
+std::string CPreferences::OpenFailure() const {
+    std::lock_guard lock(m_lock);
+    return m_openFailure;
 }
 
 std::string CPreferences::FilePath() const {
@@ -66,7 +87,13 @@ int32_t CPreferences::ReadInt(const char* name, int32_t defaultValue) {
     if (m_hPrefKey == nullptr) return 0;
     int32_t value = 0;
     const std::optional<std::string> stored = m_hPrefKey->Read(name);
-    if (stored && ParseInt32(*stored, &value)) return value;
+    if (stored && ParseInt32(*stored, &value)) {
+        const StoredInt* entry = FindStoredInt(name);
+        if (entry == nullptr) return value;
+        const int32_t inRange = BringIntoRange(*entry, value);
+        if (inRange != value) Store(name, std::to_string(inRange));
+        return inRange;
+    }
     Store(name, std::to_string(defaultValue));
     return defaultValue;
 }

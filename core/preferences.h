@@ -24,13 +24,18 @@ class CPreferences {
 
     // Opens or creates the store: first the organisation's folder (the root key; m_hRootKey marks that
     // it exists), then the file (m_hPrefKey). configDir overrides the XDG config folder (tests).
-    // Returns false, with both marks null, when the store cannot be created or written.
+    // Returns false, with both marks null, when the store cannot be created or written; OpenFailure
+    // then names the file or folder and the system's reason. A file too large or unparsable to be a
+    // store is set aside and the program starts on defaults, which one message says.
     bool Open(const std::string& configDir = {});
+    // Why the last Open failed ("<path>: <reason>"), empty after a successful one.
+    std::string OpenFailure() const;
     // Closes the store and clears both marks.
     void Close();
 
     // The stored 32-bit integer; a missing value, or one that is not a 32-bit integer, is replaced by
-    // the default, which is written back. 0 when the store is not open.
+    // the default, which is written back. A value outside the range of its key (core/stored_values.h)
+    // reads as brought into it, which is written back. 0 when the store is not open.
     int32_t ReadInt(const char* name, int32_t defaultValue);
     // The stored text into dest (kPathBytes bytes); a missing value, one longer than 127 characters or
     // one without a printable non-blank character is replaced by the default, which is written back.
@@ -53,4 +58,5 @@ class CPreferences {
 
     mutable std::mutex m_lock;
     std::unique_ptr<SettingsMedium> m_medium;
+    std::string m_openFailure;
 };

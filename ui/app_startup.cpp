@@ -65,7 +65,11 @@ int CVarnelApp::InitInstance() {
     m_preferences.Open(m_configDir);
     if (m_preferences.m_hRootKey == nullptr || m_preferences.m_hPrefKey == nullptr) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ShowMessageBox(nullptr, "Could not Write to Windows Register Data Base", "REGISTER ERROR");
+        // The second line names the file and why it cannot be written, so the user can put it right.
+        ShowMessageBox(nullptr,
+                       "Could not Write to Windows Register Data Base\n" +
+                           QString::fromStdString(m_preferences.OpenFailure()),
+                       "REGISTER ERROR");
         return 0;
     }
 

@@ -7,6 +7,7 @@
 
 #include "audio/device_errors.h"
 #include "audio/format_codes.h"
+#include "core/stored_values.h"
 #include "res/control_ids.h"
 #include "ui/format_text.h"
 #include "ui/gen_dlg.h"
@@ -88,7 +89,7 @@ void CVarnelDlg::FillInFormatList() {
             if (wave.m_inCaps[s].m_formats & f.m_code)
                 formats->addItem(FormatListText(f.m_code, true), f.m_code);
     }
-    SelectCode(formats, static_cast<uint32_t>(m_app.m_preferences.ReadInt("IN_WAVE_FORMAT", kFormat48k16)));
+    SelectCode(formats, static_cast<uint32_t>(ReadStoredInt(m_app.m_preferences, "IN_WAVE_FORMAT")));
     ParseInFormat();
 }
 
@@ -104,7 +105,7 @@ void CVarnelDlg::FillOutFormatList() {
     for (const FormatCode& f : kFormatCodes)
         if (wave.m_outCaps[s].m_formats & f.m_code)
             formats->addItem(FormatListText(f.m_code, false), f.m_code);
-    m_outFormatCode = static_cast<uint32_t>(m_app.m_preferences.ReadInt("OUT_WAVE_FORMAT", kFormat48k16));
+    m_outFormatCode = static_cast<uint32_t>(ReadStoredInt(m_app.m_preferences, "OUT_WAVE_FORMAT"));
     SelectCode(formats, m_outFormatCode);
     ParseOutFormat();
 }

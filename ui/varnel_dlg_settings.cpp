@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <algorithm>
 
+#include "core/stored_values.h"
 #include "display/range_list.h"
 #include "dsp/highpass.h"
 #include "res/control_ids.h"
@@ -27,7 +28,7 @@ void CVarnelDlg::OnSettingsInit() {
     CPreferences& prefs = m_app.m_preferences;
 
     Refill(Combo(kIdChannelList), {"Left Channel", "Right Channel", "Left + Right", "Differential"});
-    m_app.m_fftChannel = std::clamp(prefs.ReadInt("FFTChannel", 0), 0, 3);
+    m_app.m_fftChannel = std::clamp(ReadStoredInt(prefs, "FFTChannel"), 0, 3);
     Combo(kIdChannelList)->setCurrentIndex(m_app.m_fftChannel);
 
     FillRangeList(m_app.m_wave.m_inRate);
@@ -36,12 +37,13 @@ void CVarnelDlg::OnSettingsInit() {
     for (int i = 0; i < kFftLengthChoices; ++i)
         lengths << QString::number(1024 << i);
     Refill(Combo(kIdFftLengthList), lengths);
-    const uint32_t lengthIndex = std::min<uint32_t>(static_cast<uint32_t>(prefs.ReadInt("FFT_LENGTH", 3)), 4);
+    const uint32_t lengthIndex =
+        std::min<uint32_t>(static_cast<uint32_t>(ReadStoredInt(prefs, "FFT_LENGTH")), 4);
     m_app.m_fftLength = 1024 << lengthIndex;
     Combo(kIdFftLengthList)->setCurrentIndex(static_cast<int>(lengthIndex));
 
     Refill(Combo(kIdWindowList), {"Gauss", "Blackman"});
-    const int32_t storedWindow = prefs.ReadInt("WindowType", 0);
+    const int32_t storedWindow = ReadStoredInt(prefs, "WindowType");
     m_app.m_windowType = std::clamp(storedWindow, 0, 1);
     if (m_app.m_windowType != storedWindow) prefs.WriteInt("WindowType", m_app.m_windowType);
     Combo(kIdWindowList)->setCurrentIndex(m_app.m_windowType);
@@ -53,7 +55,7 @@ void CVarnelDlg::OnSettingsInit() {
     for (int i = 0; i < kPeakLabelChoices; ++i)
         labelCounts << QString::number(i);
     Refill(Combo(kIdPeakLabelsList), labelCounts);
-    m_nbPeakLabels = prefs.ReadInt("m_nbPeakLabels", 4);
+    m_nbPeakLabels = ReadStoredInt(prefs, "m_nbPeakLabels");
     Combo(kIdPeakLabelsList)
         ->setCurrentIndex(m_nbPeakLabels >= 0 && m_nbPeakLabels < kPeakLabelChoices ? m_nbPeakLabels : -1);
 
@@ -63,7 +65,7 @@ void CVarnelDlg::OnSettingsInit() {
     for (int i = 1; i < kHighPassChoices; ++i)
         cutOffs << QString::asprintf("%d Hz", HighPassCutoffHz(i));
     Refill(Combo(kIdHighPassList), cutOffs);
-    m_app.m_highPassSel = std::clamp(prefs.ReadInt("HighPass", 0), 0, kHighPassChoices - 1);
+    m_app.m_highPassSel = std::clamp(ReadStoredInt(prefs, "HighPass"), 0, kHighPassChoices - 1);
     Combo(kIdHighPassList)->setCurrentIndex(m_app.m_highPassSel);
     OnHighPassChange();
 
@@ -72,8 +74,8 @@ void CVarnelDlg::OnSettingsInit() {
 
 void CVarnelDlg::FillRangeList(int rate) {
     CPreferences& prefs = m_app.m_preferences;
-    int32_t d = prefs.ReadInt("DownSampling", 1);
-    m_app.m_logFreqScale = prefs.ReadInt("LogFreqScale", 0);
+    int32_t d = ReadStoredInt(prefs, "DownSampling");
+    m_app.m_logFreqScale = ReadStoredInt(prefs, "LogFreqScale");
     int selection = kRangeLogEntry;
     if (m_app.m_logFreqScale == 0) {
         const bool known = d == 1 || d == 2 || d == 4 || d == 8;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -120,12 +121,30 @@ TEST_F(GeneratorPrefsTest, ValuesOutOfRange) {
     EXPECT_EQ(m_s.m_genFreq[2],
               -5.0);  // no check here: the scale limits bring it into range
     EXPECT_EQ(m_s.m_genFreq[3], 2147483.647);
-    EXPECT_EQ(Stored("GEN0_OUT_MODE"), 7);  // corrections are not written back
+    EXPECT_EQ(Stored("GEN0_OUT_MODE"), kOutNone);  // the correction is what the store holds now
 
     // A frequency beyond what millihertz can hold stores the top.
     m_s.m_genFreq[0] = 1e9;
     SaveGeneratorSettings(m_prefs, m_s);
     EXPECT_EQ(Stored("GEN_FREQ0"), 2147483647);
+}
+
+// Levels at the ends of the 32-bit range read as the ends of the attenuation range: the sum of a
+// source's and the global attenuation cannot overflow, and every derived level is a gain of 0..1.
+TEST_F(GeneratorPrefsTest, LevelsStoredAtTheEndsOfTheIntegerRangeReadAsTheirLimits) {
+    for (int i = 0; i < kGenLevels; ++i)
+        m_prefs.WriteInt(GenValueName("GEN_FREQ_ATT%d", i).text, i % 2 == 0 ? INT32_MAX : INT32_MIN);
+    LoadGeneratorSettings(m_prefs, m_s);
+    for (int i = 0; i < kGenLevels; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_s.m_genAtt[i], i % 2 == 0 ? 0 : kGenMinAttDb);
+        EXPECT_EQ(Stored(GenValueName("GEN_FREQ_ATT%d", i).text), m_s.m_genAtt[i]);
+    }
+    for (int i = 0; i < kGenSources; ++i) {
+        EXPECT_TRUE(std::isfinite(m_s.m_genAmp[i]));
+        EXPECT_GE(m_s.m_genAmp[i], 0.0);
+        EXPECT_LE(m_s.m_genAmp[i], 1.0);
+    }
 }
 
 TEST(GeneratorPrefsClosed, ReadsZeroAndWritesNothing) {

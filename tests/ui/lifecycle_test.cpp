@@ -36,7 +36,8 @@ TEST_F(WindowTest, AStoreThatCannotBeWrittenEndsTheStartUpWithItsMessageAndNoWin
     EXPECT_EQ(app->InitInstance(), 0);
     EXPECT_GE(clock.elapsed(), 500);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "REGISTER ERROR: Could not Write to Windows Register Data Base");
+    EXPECT_EQ(messages[0], "REGISTER ERROR: Could not Write to Windows Register Data Base\n" + blocker +
+                               "/Malvo: Not a directory");
     EXPECT_EQ(app->m_pMainDlg, nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible());

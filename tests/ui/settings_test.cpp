@@ -53,13 +53,10 @@ struct Correction {
 
 TEST_F(WindowTest, StoredValuesOutOfRangeAreCorrected) {
     const Correction cases[] = {
-        {"FFT_LENGTH", "7", "7", kIdFftLengthList, 4},
-        {"FFT_LENGTH", "-1", "-1", kIdFftLengthList, 4},  // taken as unsigned: above 4
-        {"WindowType", "5", "1", kIdWindowList, 1},
-        {"WindowType", "-3", "0", kIdWindowList, 0},
-        {"DownSampling", "3", "1", kIdRangeList, 0},
-        {"DownSampling", "4", "4", kIdRangeList, 2},
-        {"FFTChannel", "9", "9", kIdChannelList, 3},
+        {"FFT_LENGTH", "7", "4", kIdFftLengthList, 4}, {"FFT_LENGTH", "-1", "0", kIdFftLengthList, 0},
+        {"WindowType", "5", "1", kIdWindowList, 1},    {"WindowType", "-3", "0", kIdWindowList, 0},
+        {"DownSampling", "3", "1", kIdRangeList, 0},   {"DownSampling", "4", "4", kIdRangeList, 2},
+        {"FFTChannel", "9", "3", kIdChannelList, 3},   {"DownSampling", "-2147483648", "1", kIdRangeList, 0},
         {"HighPass", "40", "15", kIdHighPassList, 15},  // the selection's handler stores what it shows
     };
     for (const Correction& c : cases) {
@@ -74,13 +71,29 @@ TEST_F(WindowTest, StoredValuesOutOfRangeAreCorrected) {
     EXPECT_EQ(app->m_fftChannel, 3);
 }
 
+// With the log scale on the range list does not look at the decimation, yet the scope's time labels
+// and the peak search multiply by it: a stored decimation that is none of 1, 2, 4, 8 reads as 1.
+TEST_F(WindowTest, AStoredDecimationOutOfRangeReadsAsNoneWithTheLogScaleOn) {
+    for (const char* stored : {"-2147483648", "2147483647", "3", "0"}) {
+        SCOPED_TRACE(stored);
+        TearDown();
+        SetUp();
+        Store({{"DownSampling", stored}, {"LogFreqScale", "1"}});
+        Open();
+        EXPECT_TRUE(Box(kIdLogFreqScale)->isChecked());
+        EXPECT_EQ(app->m_downSampling, 1);
+        EXPECT_EQ(Stored("DownSampling"), "1");
+    }
+}
+
 TEST_F(WindowTest, HighPassFamilyAndNoiseFloorBoxFollowTheStore) {
     struct Case {
         const char* type;
         bool bessel;
         const char* floorDisp;
         bool dynamicShown;
-    } cases[] = {{"7", false, "0", false}, {"0", true, "1", true}, {"1", true, "0", false}};
+        const char* storedAfter;
+    } cases[] = {{"7", false, "0", false, "2"}, {"0", true, "1", true, "1"}, {"1", true, "0", false, "1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         TearDown();
@@ -89,7 +102,7 @@ TEST_F(WindowTest, HighPassFamilyAndNoiseFloorBoxFollowTheStore) {
         Open();
         EXPECT_EQ(Box(kIdBessel)->isChecked(), c.bessel);
         EXPECT_EQ(Box(kIdButterworth)->isChecked(), !c.bessel);
-        EXPECT_EQ(Stored("HIGHPASSTYPE"), c.type);  // the stored value stays
+        EXPECT_EQ(Stored("HIGHPASSTYPE"), c.storedAfter);  // a value out of range is corrected in the store
         EXPECT_EQ(dlg->Control(kIdDynNoiseFloor)->isVisible(), c.dynamicShown);
         EXPECT_EQ(dlg->Control(kIdLinearAmp)->isVisible(), !c.dynamicShown);
         EXPECT_EQ(app->m_linearAmp, c.dynamicShown ? 0 : 1);

@@ -1,0 +1,106 @@
+#include "core/stored_values.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "core/preferences.h"
+#include "dsp/highpass.h"
+#include "gen/freq_scale.h"
+#include "gen/generator_settings.h"
+#include "platform/audio_types.h"
+
+namespace {
+
+bool IsPowerOfTwoStep(int32_t v) {
+    return v == 1 || v == 2 || v == 4 || v == 8;
+}
+
+bool IsFormatCode(int32_t v) {
+    for (const FormatCode& f : kFormatCodes)
+        if (static_cast<int32_t>(f.m_code) == v) return true;
+    return false;
+}
+
+constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+constexpr int32_t kFormat48k16Code = static_cast<int32_t>(kFormat48k16);
+using O = StoredInt::Outside;
+
+// Every integer the program stores. The scope's counts and defaults match its sliders (6 time bases,
+// 5 gains); the peak labels run 0..16.
+constexpr StoredInt kStoredInts[] = {
+    // The main window.
+    {"FFTChannel", 0, 0, 0, 3, O::kNearerEnd, nullptr},
+    {"FFT_LENGTH", 0, 3, 0, 4, O::kNearerEnd, nullptr},
+    {"WindowType", 0, 0, 0, 1, O::kNearerEnd, nullptr},
+    {"m_nbPeakLabels", 0, 4, 0, 16, O::kDefault, nullptr},
+    {"HighPass", 0, 0, 0, kHighPassChoices - 1, O::kNearerEnd, nullptr},
+    {"HIGHPASSTYPE", 0, 2, 1, 2, O::kNearerEnd, nullptr},
+    {"DownSampling", 0, 1, 1, 8, O::kDefault, IsPowerOfTwoStep},
+    {"LogFreqScale", 0, 0, 0, 1, O::kNearerEnd, nullptr},
+    {"NoiseFloorDisp", 0, 0, 0, 1, O::kNearerEnd, nullptr},
+    {"DynNoiseFloor", 0, 1, 0, 1, O::kNearerEnd, nullptr},
+    {"LinearAmp", 0, 0, 0, 1, O::kNearerEnd, nullptr},
+    {"IN_WAVE_FORMAT", 0, kFormat48k16Code, kMin, kMax, O::kDefault, IsFormatCode},
+    {"OUT_WAVE_FORMAT", 0, kFormat48k16Code, kMin, kMax, O::kDefault, IsFormatCode},
+    // The scope.
+    {"SCOPE_TIMEBASE", 0, 2, 0, 5, O::kDefault, nullptr},
+    {"SCOPE_GAIN", 0, 4, 0, 4, O::kDefault, nullptr},
+    {"SCOPE_INTERPOLATION", 0, 1, 0, 1, O::kNearerEnd, nullptr},
+    // The generator: frequencies in millihertz (the scale limits them later), attenuations in dB.
+    {"GEN_FREQ%d", kGenTones, 1000000, kMin, kMax, O::kNearerEnd, nullptr},
+    {"GEN_FREQ_SCALE%d", kGenTones, kScaleRounded, kScaleLinear, kScaleTempered, O::kLowEnd, nullptr},
+    {"GEN%d_OUT_MODE", kGenTones + 1, kOutNone, kOutNone, kOutOpposite, O::kLowEnd, nullptr},
+    {"GEN%d_WAVEFORM", kGenTones, kWaveSine, 0, kGenWaveforms - 1, O::kNearerEnd, nullptr},
+    {"GEN_FREQ_ATT%d", kGenLevels, -6, kGenMinAttDb, 0, O::kNearerEnd, nullptr},
+    {"GEN0_20KHZ_FILTER", 0, 1, 0, 1, O::kNearerEnd, nullptr},
+    {"GEN_PINK_NOISE", 0, 0, 0, 1, O::kNearerEnd, nullptr},
+    {"GEN_DITHER", 0, 1, 0, 1, O::kNearerEnd, nullptr},
+};
+
+// The texts the program stores: device names and the folders of the file dialogs.
+constexpr const char* kStoredTexts[] = {"CurAudioDevIn", "CurAudioDevOut", "CurAudioFileInPath",
+                                        "CurAudioFileOutPath"};
+
+bool Matches(const StoredInt& entry, const std::string& name) {
+    if (entry.indices == 0) return name == entry.pattern;
+    for (int i = 0; i < entry.indices; ++i) {
+        char key[40];
+        std::snprintf(key, sizeof key, entry.pattern, i);
+        if (name == key) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const StoredInt* FindStoredInt(const std::string& name) {
+    const auto found = std::find_if(std::begin(kStoredInts), std::end(kStoredInts),
+                                    [&](const StoredInt& e) { return Matches(e, name); });
+    return found == std::end(kStoredInts) ? nullptr : &*found;
+}
+
+bool IsOwnKey(const std::string& name) {
+    if (FindStoredInt(name) != nullptr) return true;
+    return std::find(std::begin(kStoredTexts), std::end(kStoredTexts), name) != std::end(kStoredTexts);
+}
+
+int32_t BringIntoRange(const StoredInt& entry, int32_t value) {
+    if (value < entry.low || value > entry.high) {
+        switch (entry.outside) {
+            case StoredInt::kNearerEnd:
+                return std::clamp(value, entry.low, entry.high);
+            case StoredInt::kLowEnd:
+                return entry.low;
+            case StoredInt::kDefault:
+                return entry.defaultValue;
+        }
+    }
+    if (entry.allowed != nullptr && !entry.allowed(value)) return entry.defaultValue;
+    return value;
+}
+
+int32_t ReadStoredInt(CPreferences& prefs, const std::string& name) {
+    const StoredInt* entry = FindStoredInt(name);
+    return prefs.ReadInt(name.c_str(), entry != nullptr ? entry->defaultValue : 0);
+}
