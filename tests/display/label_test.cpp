@@ -228,4 +228,21 @@ TEST_F(LabelsOnSpectra, NoLabelCoversTheZoomButtons) {
     }
 }
 
+// At x50 every mark of a sawtooth's harmonics reaches the top: sixteen labels crowd the top rows, over
+// the buttons of the log layout (at its own axis, one pixel below the pane's top).
+TEST_F(LabelsOnSpectra, NoLabelCoversTheZoomButtonsOfTheLogLayoutAtFifty) {
+    Configure(48000, 8192, 1, true);
+    app->m_linearAmp = 1;
+    pane->m_zoomIndex = kZoomSteps - 1;
+    ASSERT_EQ(pane->m_ampZoom[pane->m_zoomIndex], 50);
+    pane->m_nbPeakLabels = kMaxPeakLabels;
+    for (int step = 0; step < 24; ++step) {
+        const double fundamental = 20.0 * std::pow(100.0, step / 23.0);
+        Sawtooth(fundamental, 24);
+        Draw();
+        ASSERT_GE(pane->m_labelsShown, 4) << fundamental;
+        EXPECT_EQ(Overlap(), "") << "fundamental " << fundamental;
+    }
+}
+
 }  // namespace
