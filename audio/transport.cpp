@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "audio/device_errors.h"
+#include "audio/format_codes.h"
 #include "platform/timer_clock.h"
 
 namespace {
 
 constexpr char kNoSource[] = "No Audio File or Audio Input Peripheral openned";
-constexpr char kFileFormat[] = "Could not cope with this File format";
 
 bool PlayableRate(int32_t rate) {
     return rate == 44100 || rate == 48000 || rate == 96000 || rate == 192000;
@@ -151,7 +151,7 @@ TransportResult CTransport::OpenFile(const char* path) {
     if (m_wave.OpenWavFile(path) != 1) return Fail(kAudioError, "");  // the reader has said why
     if (!PlayableRate(m_wave.m_fileRate)) {
         CloseFile();
-        return Fail(kAudioBadFormat, kFileFormat, "Error");
+        return Fail(kAudioBadFormat, kFileFormatRefused, "Error");
     }
     SilenceGenerator();
     SetAnalysed(FileFormat());

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "audio/format_codes.h"
 #include "audio/wave.h"
 #include "platform/message.h"
 
@@ -81,21 +82,19 @@ const char* CheckWav(const uint8_t* file, size_t size, WavLayout* layout) {
     if (size < 8 || ReadLe32(file + 4) == 0) return "Empty File";
     if (size < 12 || !SameId(file + 8, "WAVE", 4)) return "Corrupted file";
     if (size < 16) return "Corrupted file";
-    if (size < 20 && SameId(file + 12, "fmt ", 4)) return "Could not cope with this File format";
+    if (size < 20 && SameId(file + 12, "fmt ", 4)) return kFileFormatRefused;
     const int64_t fmtAt = FindChunk(file, size, 12, "fmt ", "data");
     if (fmtAt < 0) return "Corrupted file";
     const uint64_t fmtPayload = static_cast<uint64_t>(fmtAt) + 8;
     const uint32_t fmtSize = ReadLe32(file + fmtAt + 4);
-    if (fmtSize != 16 && fmtSize != 18 && fmtSize != kExtensibleFmtSize)
-        return "Could not cope with this File format";
+    if (fmtSize != 16 && fmtSize != 18 && fmtSize != kExtensibleFmtSize) return kFileFormatRefused;
     if (size < fmtPayload + fmtSize) return "Corrupted file";
     const uint8_t* fmt = file + fmtPayload;
     layout->channels = ReadLe16(fmt + 2);
     layout->rate = static_cast<int>(ReadLe32(fmt + 4));
     layout->bits = ReadLe16(fmt + 14);
-    if (!IsPlayableFormat(layout->channels, layout->bits)) return "Could not cope with this File format";
-    if (fmtSize == kExtensibleFmtSize && !IsExtensiblePcm(fmt, layout->bits))
-        return "Could not cope with this File format";
+    if (!IsPlayableFormat(layout->channels, layout->bits)) return kFileFormatRefused;
+    if (fmtSize == kExtensibleFmtSize && !IsExtensiblePcm(fmt, layout->bits)) return kFileFormatRefused;
 
     const int64_t dataAt = FindChunk(file, size, NextChunk(static_cast<uint64_t>(fmtAt), fmtSize), "data");
     if (dataAt < 0) return "Could not decode this Wav file...";

@@ -239,6 +239,12 @@ bool NearestFreePlace(QPoint from, const Obstacles& obstacles, const QRect& boun
     return false;
 }
 
+// The squared length of the leader from anchor to the lower-left corner of the box at place.
+long long LeaderLength2(QPoint anchor, QPoint place) {
+    const long long dx = place.x() - anchor.x(), dy = place.y() + kBoxHeight - 1 - anchor.y();
+    return dx * dx + dy * dy;
+}
+
 }  // namespace
 
 int SeparateLabels(int count, QPoint* places, const QRect* keepOut, int keepOutCount, const QRect* marks,
@@ -249,15 +255,22 @@ int SeparateLabels(int count, QPoint* places, const QRect* keepOut, int keepOutC
     Obstacles fixed;  // the keep-outs and the labels settled so far
     for (int i = 0; i < std::min(keepOutCount, kZoomKeepOuts); ++i)
         fixed.Add(keepOut[i]);
+    const int farLeader = pane.width() / 5;
     int moved = 0;
     for (int i = 0; i < n; ++i) {
-        if (fixed.Meet(Box(places[i]))) {
+        const bool hasMark = i < markCount;
+        const QPoint anchor = hasMark ? marks[i].topLeft() : places[i];
+        const bool far = hasMark && std::abs(places[i].x() - anchor.x()) > farLeader;
+        if (far || fixed.Meet(Box(places[i]))) {
             Obstacles clearOfMarks = fixed;
             for (int p = 0; p < std::min(markCount, kMaxLabels); ++p)
                 clearOfMarks.Add(marks[p]);
+            // A far label looks for a place on its row beside its own peak, either side.
+            const QPoint from = far ? QPoint(anchor.x(), places[i].y()) : places[i];
             QPoint place;
-            if (NearestFreePlace(places[i], clearOfMarks, bounds, &place) ||
-                NearestFreePlace(places[i], fixed, bounds, &place)) {
+            const bool found = NearestFreePlace(from, clearOfMarks, bounds, &place) ||
+                               NearestFreePlace(from, fixed, bounds, &place);
+            if (found && (!far || LeaderLength2(anchor, place) < LeaderLength2(anchor, places[i]))) {
                 places[i] = place;
                 ++moved;
             }

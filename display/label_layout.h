@@ -19,9 +19,12 @@ inline constexpr int kMaxLabelRestarts = 20;
 int LayoutPeakLabels(int count, const QPoint* marks, QPoint* places, int paneWidth);
 
 // The rows and the right-edge rule above can still leave boxes on top of each other (two labels sent
-// to the same place, a restart's fallback) or on the zoom buttons. Taking the labels in order, each
-// whose box meets an earlier box or a keep-out rectangle moves to the nearest place in the pane that
-// meets none of them, preferring places clear of marks[0..markCount-1] as well (the tips of the peak
-// marks). A label that fits nowhere stays where it was. Returns how many labels moved.
+// to the same place, a restart's fallback) or on the zoom buttons, and the right-edge rule can send a
+// label far from its peak. Taking the labels in order, each whose box meets an earlier box or a
+// keep-out rectangle moves to the nearest place in the pane that meets none of them, preferring places
+// clear of marks[0..markCount-1] as well (the tips of the peak marks; marks[i] is label i's). A label
+// more than a fifth of the pane's width right or left of its mark looks for the nearest such place
+// beside the mark, on either side, and takes it when its leader is shorter there. A label that fits
+// nowhere stays where it was. Returns how many labels moved.
 int SeparateLabels(int count, QPoint* places, const QRect* keepOut, int keepOutCount, const QRect* marks,
                    int markCount, QSize pane);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 #include "display/drawing_objects.h"
 #include "display/pane.h"
@@ -74,6 +76,36 @@ const FrequencyGrid* GridForRate(int rate) {
         if (grid.rate == rate) return &grid;
     return nullptr;
 }
+
+// The frequency labels of the log axis, each text's cells on the axis (centred 2 pixels right of its
+// x, as DrawFreqLabel draws it).
+struct AxisLabels {
+    struct Label {
+        int x, freqHz, multiple;  // multiple 0: a decade
+        int left, right;          // the text's first and one-past-last column
+        bool accepted;
+    };
+    Label label[4 * 5];
+    int count = 0;
+
+    void Add(int x, int freqHz, int multiple) {
+        if (count == static_cast<int>(std::size(label))) return;
+        char text[32];
+        FreqLabelText(freqHz, text, sizeof text);
+        const int width = static_cast<int>(std::strlen(text)) * kFontCellWidth;
+        const int left = x + 2 - width / 2;
+        label[count++] = {x, freqHz, multiple, left, left + width, false};
+    }
+    // True when label i keeps a character's width from every label accepted so far.
+    bool Fits(int i) const {
+        for (int j = 0; j < count; ++j)
+            if (label[j].accepted && label[i].left < label[j].right + kFontCellWidth &&
+                label[j].left < label[i].right + kFontCellWidth)
+                return false;
+        return true;
+    }
+    void Accept(int i) { label[i].accepted = true; }
+};
 
 }  // namespace
 
@@ -276,8 +308,10 @@ void CSpectrumPane::DrawLinearFrequencyScale(QPainter& surface, int axisX) {
     }
 }
 
-// Decades 20, 200, 2000, 20000 Hz up to the range, each with ticks at 2..9 times its start; the
-// labels of 2..5 times are nudged so that they do not run into each other.
+// Decades 20, 200, 2000, 20000 Hz up to the range, each with ticks at 2..9 times its start. The
+// decades are labelled always; the labels of 2..5 times (nudged off their ticks a little) only where
+// they keep a character's width from every label drawn, 2 times first, then 5, 3 and 4: towards the
+// top of a decade the ticks crowd too closely for all of them.
 void CSpectrumPane::DrawLogFrequencyScale(QPainter& surface) {
     if (m_rangeHz <= 20) return;
     const int h = m_paneHeight, base = h - m_plotBottom;
@@ -287,19 +321,25 @@ void CSpectrumPane::DrawLogFrequencyScale(QPainter& surface) {
     };
     const QColor& major = SharedDrawingObjects().m_pens[kSlotGrid].color();
     static const int kNudge[10] = {0, 0, 0, -1, -2, 3, 0, 0, 0, 0};
+    AxisLabels labels;
     int decade = 20;
     for (int d = 0; d < 4 && decade <= m_rangeHz; ++d, decade *= 10) {
         const int x = xOf(decade);
         DrawLine(surface, kBlack, x, h - 24, x, h - 24 + 5);
-        DrawFreqLabel(surface, x, 18, decade);
+        labels.Add(x, decade, 0);
         if (d > 0) DrawLine(surface, major, x, h - 26, x, base - kPlotHeight);
         for (int m = 2; m <= 9 && m * decade <= m_rangeHz; ++m) {
             const int xm = xOf(m * decade);
             DrawLine(surface, kBlack, xm, h - 24, xm, h - 22);
             DrawLine(surface, kWhite, xm, h - 26, xm, base - kPlotHeight);
-            if (m <= 5) DrawFreqLabel(surface, xm + kNudge[m], 18, m * decade);
+            if (m <= 5) labels.Add(xm + kNudge[m], m * decade, m);
         }
     }
+    for (int m : {0, 2, 5, 3, 4})
+        for (int i = 0; i < labels.count; ++i)
+            if (labels.label[i].multiple == m && (m == 0 || labels.Fits(i))) labels.Accept(i);
+    for (int i = 0; i < labels.count; ++i)
+        if (labels.label[i].accepted) DrawFreqLabel(surface, labels.label[i].x, 18, labels.label[i].freqHz);
 }
 
 void CSpectrumPane::DrawZoomButtons(QPainter& surface, QPoint base) {

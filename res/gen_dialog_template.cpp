@@ -1,6 +1,6 @@
 // Template 90: the generator panel. Four tone rows of frequency slider, edit and scale list; six level
-// rows (the tones, the noise, the global level); the routing and waveform radio rows of each tone; the
-// noise colour; the 20 kHz filtering and dither boxes and the bottom row of buttons.
+// rows (the tones, the noise, the global level); the routing and waveform radio rows of each tone with its
+// number; the noise colour; the 20 kHz filtering and dither boxes and the bottom row of buttons.
 #include "res/control_ids.h"
 #include "res/dialog_template.h"
 
@@ -99,6 +99,11 @@ constexpr DialogControl kControls[] = {
     {kIdGenRouting + 22, K::kRadioButton, "L+ R", 628, 138, 39, 10},
     {kIdGenRouting + 23, K::kRadioButton, "L- R", 668, 138, 39, 10},
     {kIdGenRouting + 24, K::kRadioButton, "None", 708, 138, 39, 10},
+    // Each tone's number beside its routing and waveform rows, in the space right of "Even Harmo".
+    {-1, K::kLabel, "1", 766, 22, 0, 0},
+    {-1, K::kLabel, "2", 766, 53, 0, 0},
+    {-1, K::kLabel, "3", 766, 84, 0, 0},
+    {-1, K::kLabel, "4", 766, 115, 0, 0},
     {kIdGenWhite, K::kRadioButton, "White", 548, 153, 39, 10},
     {kIdGenPink, K::kRadioButton, "Pink", 588, 153, 39, 10},
     {kIdGenStart, K::kPushLikeCheck, "Start", 29, 177, 80, 16},

@@ -18,6 +18,12 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
 
+// The width a title bar needs to show caption whole beside its buttons.
+int TitleBarWidthFor(const QString& caption);
+
+// Holds box at least as wide as the title bar its caption needs (ShowMessageBox does it to each box).
+void KeepCaptionWhole(QMessageBox& box);
+
 // Routes the engine's messages (platform/message.h) to message boxes over the main window. A message
 // raised on another thread is posted to the GUI thread and the caller goes on at once.
 void InstallGuiMessageSink();

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,27 @@
 #include <QSlider>
 
 namespace {
+
+// A vertical slider with its minimum at the top. Its controls are inverted so that Up and Down move the
+// thumb the way they point, which would turn Left and Right round: Left moves it up a step as Up does,
+// Right down as Down does, the way they step a horizontal slider towards its minimum and maximum.
+class VerticalSlider : public QSlider {
+  public:
+    explicit VerticalSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
+        setInvertedAppearance(true);
+        setInvertedControls(true);
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) {
+            QSlider::keyPressEvent(event);
+            return;
+        }
+        triggerAction(event->key() == Qt::Key_Left ? SliderSingleStepSub : SliderSingleStepAdd);
+        event->accept();
+    }
+};
 
 QPushButton* MakeButton(const DialogControl& c, QWidget* parent) {
     auto* button = new QPushButton(QString::fromUtf8(c.text), parent);
@@ -66,13 +88,9 @@ QWidget* MakeControl(const DialogControl& c, QWidget* parent) {
             button->setAccessibleName(text);
             return button;
         }
-        case ControlKind::kVerticalSlider: {
+        case ControlKind::kVerticalSlider:
             // Minimum at the top; the keys and the wheel move the thumb the way they point.
-            auto* slider = new QSlider(Qt::Vertical, parent);
-            slider->setInvertedAppearance(true);
-            slider->setInvertedControls(true);
-            return slider;
-        }
+            return new VerticalSlider(parent);
     }
     return new QWidget(parent);
 }

@@ -26,6 +26,11 @@
 
 namespace {
 
+// The refusal of a file the program cannot play: the reason, then what it plays.
+constexpr char kRefused[] =
+    "Could not cope with this File format\n"
+    "Varnel plays 16 or 24-bit PCM, mono or stereo, at 44.1, 48, 96 or 192 kHz";
+
 using namespace std::chrono_literals;
 using wav_fixture::Bytes;
 using wav_fixture::operator+;
@@ -125,7 +130,7 @@ TEST_F(TransportTest, AFilePlaysAtItsOwnRateOrIsRefused) {
         const TransportState s = State();
         if (!c.plays) {
             EXPECT_FALSE(result.Ok());
-            EXPECT_EQ(result.message, "Could not cope with this File format");
+            EXPECT_EQ(result.message, kRefused);
             EXPECT_FALSE(s.fileOpen);
             EXPECT_EQ(s.source, SourceKind::kNone);
             continue;

@@ -18,6 +18,11 @@
 
 namespace {
 
+// The refusal of a file the program cannot play: the reason, then what it plays.
+constexpr char kRefused[] =
+    "Could not cope with this File format\n"
+    "Varnel plays 16 or 24-bit PCM, mono or stereo, at 44.1, 48, 96 or 192 kHz";
+
 using namespace wav_fixture;
 
 class WavReaderTest : public ::testing::Test {
@@ -96,16 +101,11 @@ TEST_F(WavReaderTest, OpensWhatIsPlayableAndRefusesTheRest) {
         {"data before fmt", Riff(Data(8) + fmt + Data(64)), "Corrupted file", 0, 0},
         {"chunk before fmt past the end", Riff(Chunk("JUNK", Pattern(4), 0xFFFFFF00u) + fmt + Data(8)),
          "Corrupted file", 0, 0},
-        {"fmt 40 not extensible", Riff(Fmt(2, 16, 48000, 40) + Data(8)),
-         "Could not cope with this File format", 0, 0},
-        {"extensible float", Riff(Extensible(2, 24, 24, 3) + Data(60)),
-         "Could not cope with this File format", 0, 0},
-        {"extensible 20 valid bits", Riff(Extensible(2, 24, 20) + Data(60)),
-         "Could not cope with this File format", 0, 0},
-        {"extensible 32-bit", Riff(Extensible(2, 32, 32) + Data(64)), "Could not cope with this File format",
-         0, 0},
-        {"extensible 6 channels", Riff(Extensible(6, 16, 16) + Data(60)),
-         "Could not cope with this File format", 0, 0},
+        {"fmt 40 not extensible", Riff(Fmt(2, 16, 48000, 40) + Data(8)), kRefused, 0, 0},
+        {"extensible float", Riff(Extensible(2, 24, 24, 3) + Data(60)), kRefused, 0, 0},
+        {"extensible 20 valid bits", Riff(Extensible(2, 24, 20) + Data(60)), kRefused, 0, 0},
+        {"extensible 32-bit", Riff(Extensible(2, 32, 32) + Data(64)), kRefused, 0, 0},
+        {"extensible 6 channels", Riff(Extensible(6, 16, 16) + Data(60)), kRefused, 0, 0},
         {"ten chunks before data", Riff(fmt + Chunks(10) + Data(64)), "Could not decode this Wav file...", 0,
          0},
         {"chunk size past the end", Riff(fmt + Chunk("LIST", Pattern(4), 0xFFFFFF00u) + Data(64)),
@@ -113,8 +113,8 @@ TEST_F(WavReaderTest, OpensWhatIsPlayableAndRefusesTheRest) {
         {"no data chunk at all", Riff(fmt), "Could not decode this Wav file...", 0, 0},
         {"RIFF size 0", Riff(fmt + Data(8), 0u), "Empty File", 0, 0},
         {"data size 0", Riff(fmt + Data(0)), "No valid Audio Data", 0, 0},
-        {"8 bits", Riff(Fmt(2, 8, 48000) + Data(8)), "Could not cope with this File format", 0, 0},
-        {"3 channels", Riff(Fmt(3, 16, 48000) + Data(12)), "Could not cope with this File format", 0, 0},
+        {"8 bits", Riff(Fmt(2, 8, 48000) + Data(8)), kRefused, 0, 0},
+        {"3 channels", Riff(Fmt(3, 16, 48000) + Data(12)), kRefused, 0, 0},
         {"truncated fmt", Bytes(whole.begin(), whole.begin() + 30), "Corrupted file", 0, 0},
         {"only RIFF", {'R', 'I', 'F', 'F'}, "Empty File", 0, 0},
         {"not a WAV", Pattern(50), "Corrupted file", 0, 0},

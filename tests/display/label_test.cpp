@@ -190,6 +190,27 @@ TEST_F(LabelsOnSpectra, NoTwoLabelsOfAHarmonicSeriesInTheLogLayoutOverlap) {
     EXPECT_GT(moved, 0) << "the series should include layouts the rows leave overlapping";
 }
 
+// The right-edge rule sends a label left of the first one, which can be far from its own peak (a 1453 Hz
+// sawtooth at 48 kHz put its 11627 Hz label 400 pixels left of its mark). No leader may span more than
+// a fifth of the sheet's width, in both ranges.
+TEST_F(LabelsOnSpectra, NoLabelSitsFarFromItsPeak) {
+    for (const int rate : {48000, 192000}) {
+        Configure(rate, 8192, 1, true);
+        pane->m_nbPeakLabels = kMaxPeakLabels;
+        for (int step = 0; step < 48; ++step) {
+            const double fundamental = 20.0 * std::pow(250.0, step / 47.0);
+            Sawtooth(fundamental, 40);
+            Draw();
+            ASSERT_GE(pane->m_labelsShown, 4) << fundamental;
+            EXPECT_EQ(Overlap(), "") << "fundamental " << fundamental;
+            for (int i = 0; i < pane->m_labelsShown; ++i)
+                EXPECT_LE(std::abs(pane->m_labelPos[i].x() - pane->m_labelAnchor[i].x()),
+                          pane->m_paneWidth / 5)
+                    << rate << " Hz, fundamental " << fundamental << ", label " << i;
+        }
+    }
+}
+
 // In the linear amplitude scale the tallest marks reach the zoom buttons at the top left.
 TEST_F(LabelsOnSpectra, NoLabelCoversTheZoomButtons) {
     Configure(48000, 8192);
@@ -204,6 +225,23 @@ TEST_F(LabelsOnSpectra, NoLabelCoversTheZoomButtons) {
             ASSERT_GE(pane->m_labelsShown, 1) << frequency;
             EXPECT_EQ(Overlap(), "") << "zoom x" << pane->m_ampZoom[zoom] << " at " << frequency << " Hz";
         }
+    }
+}
+
+// At x50 every mark of a sawtooth's harmonics reaches the top: sixteen labels crowd the top rows, over
+// the buttons of the log layout (at its own axis, one pixel below the pane's top).
+TEST_F(LabelsOnSpectra, NoLabelCoversTheZoomButtonsOfTheLogLayoutAtFifty) {
+    Configure(48000, 8192, 1, true);
+    app->m_linearAmp = 1;
+    pane->m_zoomIndex = kZoomSteps - 1;
+    ASSERT_EQ(pane->m_ampZoom[pane->m_zoomIndex], 50);
+    pane->m_nbPeakLabels = kMaxPeakLabels;
+    for (int step = 0; step < 24; ++step) {
+        const double fundamental = 20.0 * std::pow(100.0, step / 23.0);
+        Sawtooth(fundamental, 24);
+        Draw();
+        ASSERT_GE(pane->m_labelsShown, 4) << fundamental;
+        EXPECT_EQ(Overlap(), "") << "fundamental " << fundamental;
     }
 }
 

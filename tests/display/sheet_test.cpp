@@ -1,6 +1,10 @@
 // The sheet: axes, ticks, labels and grid probed on the image, for the linear and logarithmic layouts.
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "pane_fixture.h"
 
@@ -145,10 +149,63 @@ TEST_F(Sheet, LogLayoutHasDecadeLinesAndSubDecadeLabels) {
         const char* text;
     };
     for (const Case& c :
-         {Case{20, 0, "20Hz"}, Case{40, 0, "40Hz"}, Case{60, -1, "60Hz"}, Case{80, -2, "80Hz"},
-          Case{100, 3, "100Hz"}, Case{200, 0, "200Hz"}, Case{400, 0, "400Hz"}, Case{1000, 3, "1KHz"},
-          Case{2000, 0, "2KHz"}, Case{20000, 0, "20KHz"}})
+         {Case{20, 0, "20Hz"}, Case{40, 0, "40Hz"}, Case{100, 3, "100Hz"}, Case{200, 0, "200Hz"},
+          Case{400, 0, "400Hz"}, Case{1000, 3, "1KHz"}, Case{2000, 0, "2KHz"}, Case{20000, 0, "20KHz"}})
         EXPECT_TRUE(Shows(LogX(c.f) + c.nudge + 2, kH - 18, c.text, TextAlign::kCentreTop)) << c.text;
+}
+
+// In the log layout the labels of 2..5 times a decade crowd towards its top: only those that keep a
+// character's width from their neighbours are drawn, the decades always. Every blue pixel of the label
+// row belongs to one of the labels shown whole, and the labels shown keep their gaps.
+TEST_F(Sheet, LogAxisLabelsThatWouldTouchAreLeftOut) {
+    struct Range {
+        int rate;
+        std::vector<const char*> shown, left;  // some labels drawn, some left out
+    };
+    const Range ranges[] = {
+        {48000,
+         {"20Hz", "40Hz", "100Hz", "200Hz", "400Hz", "1KHz", "2KHz", "4KHz", "20KHz"},
+         {"80Hz", "800Hz", "8KHz"}},
+        {192000, {"20Hz", "40Hz", "200Hz", "2KHz", "20KHz", "40KHz"}, {"80Hz", "800Hz", "8KHz"}},
+    };
+    static const int kNudge[6] = {0, 0, 0, -1, -2, 3};
+    for (const Range& range : ranges) {
+        SCOPED_TRACE(range.rate);
+        Build(range.rate, 8192, 1, true);
+        const double perDecade = kLogColumns / std::log10(pane->m_rangeHz / 20.0);
+        struct Shown {
+            std::string text;
+            int left, right;
+        };
+        std::vector<Shown> shown;
+        for (int decade = 20; decade <= pane->m_rangeHz && decade <= 20000; decade *= 10)
+            for (int m = 1; m <= 5 && m * decade <= pane->m_rangeHz; ++m) {
+                const int x =
+                    static_cast<int>(std::log10(m * decade / 20.0) * perDecade + 0.5) + 52 + kNudge[m];
+                char text[32];
+                FreqLabelText(m * decade, text, sizeof text);
+                const int width = static_cast<int>(std::strlen(text)) * kFontCellWidth;
+                const bool drawn = Shows(x + 2, kH - 18, text, TextAlign::kCentreTop);
+                if (m == 1) EXPECT_TRUE(drawn) << "the decade " << text;
+                if (drawn) shown.push_back({text, x + 2 - width / 2, x + 2 - width / 2 + width});
+            }
+        for (size_t i = 1; i < shown.size(); ++i)
+            EXPECT_GE(shown[i].left - shown[i - 1].right, kFontCellWidth)
+                << shown[i - 1].text << " " << shown[i].text;
+        auto isShown = [&](const char* text) {
+            return std::any_of(shown.begin(), shown.end(), [&](const Shown& s) { return s.text == text; });
+        };
+        for (const char* text : range.shown)
+            EXPECT_TRUE(isShown(text)) << text;
+        for (const char* text : range.left)
+            EXPECT_FALSE(isShown(text)) << text;
+        for (int x = 0; x < pane->m_paneWidth; ++x) {
+            if (CountColour(pane->m_sheetSurface, x, kH - 18, 1, kFontCellHeight, kTextBlue) == 0) continue;
+            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                    [x](const Shown& s) { return s.left <= x && x < s.right; }))
+                << "ink outside the labels shown at x = " << x;
+        }
+    }
 }
 
 TEST_F(Sheet, LinearAmplitudeWithZoomFiveTopsAtATwentiethOfFullScale) {

@@ -9,8 +9,10 @@
 //   maximise   the analyser window and the About box maximised, as their title bars' maximise box
 //              does: both back at their own size and place
 //   file-open  the "Open Input WAV File" dialog
+//   refusal    the message box that refuses a file the program cannot play
 //   generator  the generator panel, playing into the analyser
 //   scope      the scope panel
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -20,9 +22,9 @@
 #include <QWindow>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 #include <vector>
 
+#include "audio/format_codes.h"
 #include "core/app.h"
 #include "res/control_ids.h"
 #include "ui/about_dlg.h"
@@ -83,6 +85,11 @@ std::vector<Stop> Stops() {
              CloseActiveModal();
              // The dialog runs its own loop inside the click; the tour goes on from within it.
              QTimer::singleShot(0, [] { g_hMainWnd->Button(kIdOpenInputWavFile)->click(); });
+         }},
+        {"refusal",
+         [] {
+             CloseActiveModal();
+             QTimer::singleShot(0, [] { ShowMessageBox(g_hMainWnd, kFileFormatRefused, "Error"); });
          }},
         {"generator",
          [] {

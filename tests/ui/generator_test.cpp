@@ -1,6 +1,7 @@
 // The generator panel and its run control on the virtual devices: the edit boxes and sliders, the
 // lamp, the close paths, Start and Stop against the other sources, and the generator's spectrum.
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSlider>
@@ -186,6 +187,32 @@ TEST_F(GeneratorTest, ThePanelOpensOnTheStoredRadios) {
     EXPECT_TRUE(panel->Button(kIdGenWaveform + 5 * 1 + 0)->isChecked());  // the rows are separate sets
     EXPECT_TRUE(panel->Button(kIdGenRouting + 5 * 4 + 3)->isChecked());   // noise "L- R"
     EXPECT_TRUE(panel->Button(kIdGenPink)->isChecked());
+}
+
+// Each tone's routing and waveform rows carry its number at their right, inside the Output group and
+// clear of every control.
+TEST_F(GeneratorTest, TheToneRowsAreNumberedClearOfTheControls) {
+    CGenDlg* panel = OpenPanel();
+    const QRect group = panel->Control(kIdGenOutputGroup)->geometry();
+    std::vector<QRect> controls;
+    for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != panel->Control(kIdGenOutputGroup) && !qobject_cast<QLabel*>(child))
+            controls.push_back(child->geometry());
+    for (int tone = 0; tone < 4; ++tone) {
+        const QString number = QString::number(tone + 1);
+        QLabel* label = nullptr;
+        for (QLabel* l : panel->findChildren<QLabel*>())
+            if (l->text() == number) label = l;
+        ASSERT_NE(label, nullptr) << tone;
+        const QRect r = label->geometry();
+        EXPECT_TRUE(group.contains(r)) << tone;
+        for (const QRect& c : controls)
+            EXPECT_FALSE(c.intersects(r)) << tone << " meets a control at " << c.x() << "," << c.y();
+        const QRect routing = panel->Button(kIdGenRouting + 5 * tone)->geometry();
+        const QRect waveform = panel->Button(kIdGenWaveform + 5 * tone)->geometry();
+        EXPECT_GE(r.top(), routing.top()) << tone;
+        EXPECT_LE(r.bottom(), waveform.bottom()) << tone;
+    }
 }
 
 // A recording of the generator ends before the output format changes, so its header stays true.

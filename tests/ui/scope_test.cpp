@@ -138,8 +138,22 @@ TEST_F(ScopeTest, SlidersAndTheBoxStoreTheirValuesAndTheGraticuleFollows) {
     EXPECT_EQ(scope->m_gain, 2.0f);
     EXPECT_FALSE(scope->m_hdcGraticule.isNull());
     EXPECT_FALSE(scope->m_rebuildGraticule);  // the change was painted at once
-    QTest::keyClick(scope->m_gainSlider, Qt::Key_Up);
-    EXPECT_EQ(scope->m_gainSlider->value(), 2);
+    // Up and Left move the gain's thumb up a step, Down and Right down, as Left and Right do the time
+    // base's.
+    struct Press {
+        Qt::Key key;
+        int gain;
+    };
+    for (const Press& p : {Press{Qt::Key_Up, 2}, Press{Qt::Key_Left, 1}, Press{Qt::Key_Right, 2},
+                           Press{Qt::Key_Down, 3}, Press{Qt::Key_Left, 2}}) {
+        QTest::keyClick(scope->m_gainSlider, p.key);
+        EXPECT_EQ(scope->m_gainSlider->value(), p.gain) << "key " << int(p.key);
+    }
+    EXPECT_EQ(Stored("SCOPE_GAIN"), "2");
+    QTest::keyClick(scope->m_timeBaseSlider, Qt::Key_Left);
+    EXPECT_EQ(scope->m_timeBaseSlider->value(), 2);
+    QTest::keyClick(scope->m_timeBaseSlider, Qt::Key_Right);
+    EXPECT_EQ(scope->m_timeBaseSlider->value(), 3);
 
     scope->m_interpolationBox->click();
     EXPECT_EQ(Stored("SCOPE_INTERPOLATION"), "0");

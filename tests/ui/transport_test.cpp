@@ -12,6 +12,11 @@
 
 namespace {
 
+// The refusal of a file the program cannot play: the reason, then what it plays.
+constexpr char kRefused[] =
+    "Could not cope with this File format\n"
+    "Varnel plays 16 or 24-bit PCM, mono or stereo, at 44.1, 48, 96 or 192 kHz";
+
 using wav_fixture::operator+;
 
 TEST(FormatText, ListTextsParseIntoRateChannelsAndBits) {
@@ -148,7 +153,7 @@ TEST_F(TransportTest, AFilePlaysAtItsRateOrIsRefused) {
     openAnswer = QString::fromStdString(ToneFile(m_configDir.path(), "slow.wav", 22050));
     Click(kIdOpenInputWavFile);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Error: Could not cope with this File format");
+    EXPECT_EQ(messages[0], std::string("Error: ") + kRefused);
     EXPECT_FALSE(app->m_wave.WavFileOpen());
     EXPECT_FALSE(Box(kIdOpenInputWavFile)->isChecked());
     EXPECT_FALSE(Box(kIdPlay)->isEnabled());
