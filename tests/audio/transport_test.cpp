@@ -384,7 +384,9 @@ TEST_F(TransportTest, AStormOfOutputChangesLeavesTheStreamsRunning) {
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(m_transport->SelectOutput(m_virtualOut, bits[i % 2], 48000).Ok());
         if (i % 5 == 0) m_transport->StopPlaying();
-        if (i % 5 == 2) ASSERT_TRUE(m_transport->Play().Ok());
+        if (i % 5 == 2) {
+            ASSERT_TRUE(m_transport->Play().Ok());
+        }
         m_transport->SelectInput(m_virtualIn, bits[i % 2], 96000, 2);
     }
     ASSERT_TRUE(m_transport->Play().Ok());

@@ -68,7 +68,9 @@ TEST(Signals, TheWindowShutsDownInOrderOnSigterm) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    }
     std::filesystem::remove_all(home);
 }
 #endif

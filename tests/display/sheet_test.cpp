@@ -186,7 +186,9 @@ TEST_F(Sheet, LogAxisLabelsThatWouldTouchAreLeftOut) {
                 FreqLabelText(m * decade, text, sizeof text);
                 const int width = static_cast<int>(std::strlen(text)) * kFontCellWidth;
                 const bool drawn = Shows(x + 2, kH - 18, text, TextAlign::kCentreTop);
-                if (m == 1) EXPECT_TRUE(drawn) << "the decade " << text;
+                if (m == 1) {
+                    EXPECT_TRUE(drawn) << "the decade " << text;
+                }
                 if (drawn) shown.push_back({text, x + 2 - width / 2, x + 2 - width / 2 + width});
             }
         for (size_t i = 1; i < shown.size(); ++i)

@@ -17,8 +17,9 @@ TEST(MessageBox, AShortTextKeepsTheCaptionWhole) {
         const int needed = TitleBarWidthFor(caption);
         EXPECT_GE(kept.width(), needed) << caption;
         EXPECT_GT(needed, QFontMetrics(kept.font()).horizontalAdvance(caption)) << caption;
-        if (std::string(caption) == "REGISTER ERROR")
+        if (std::string(caption) == "REGISTER ERROR") {
             EXPECT_LT(plain.width(), needed) << "the fault the spacer mends: a box as narrow as its text";
+        }
     }
 }
 
