@@ -1,9 +1,8 @@
 #include "audio/transport.h"
 
-#include <chrono>
-#include <thread>
 
 #include "audio/device_errors.h"
+#include "audio/device_release.h"
 #include "audio/format_codes.h"
 #include "platform/timer_clock.h"
 
@@ -13,10 +12,6 @@ constexpr char kNoSource[] = "No Audio File or Audio Input Peripheral openned";
 
 bool PlayableRate(int32_t rate) {
     return rate == 44100 || rate == 48000 || rate == 96000 || rate == 192000;
-}
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace

@@ -304,6 +304,7 @@ class CWave {
     void RunOutputPasses();
     void ReportInputStart(int32_t state);
     void CloseInputDevice(AudioIn* device);
+    bool QueueInputBuffers(AudioIn* device);
     int64_t m_nextInReopenNs = 0;  // input thread: when the watchdog tries the next reopen
 
     // The file as the output thread plays it: published by OpenWavFile through m_fileGate, retired by

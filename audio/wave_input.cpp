@@ -52,16 +52,7 @@ int CWave::PrepareInputBuffers() {
     m_inBlockBytes = m_inBufferBytes * kQueueBlocks;
     m_inBlock.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_inBlockBytes)]());
     if (m_inBlock == nullptr || m_inBufferBytes <= 0) return 0;
-    for (int i = 0; i < kQueueBlocks; ++i) {
-        WaveHeader& header = m_inHeaders[i];
-        header.Clear();
-        header.m_data = m_inBlock.get() + i * m_inBufferBytes;
-        header.m_bufferLength = static_cast<uint32_t>(m_inBufferBytes);
-        header.m_user = static_cast<uintptr_t>(i);
-        if (device->Prepare(&header) != kAudioOk) return 0;
-        device->AddBuffer(&header);
-    }
-    return 1;
+    return QueueInputBuffers(device) ? 1 : 0;
 }
 
 // The caller learns at once whether the capture started: the thread reports the device's answer
@@ -128,18 +119,25 @@ bool CWave::ReopenInput() {
                       reinterpret_cast<uintptr_t>(this)) != kAudioOk ||
         handle == nullptr)
         return false;
+    QueueInputBuffers(handle);  // a device that refuses a buffer captures in the ones it took
+    m_hWaveIn.store(handle, std::memory_order_release);
+    m_inGone = 0;
+    if (handle->Start() != kAudioOk) return false;  // the watchdog tries again
+    m_inReopens = m_inReopens + 1;
+    return true;
+}
+
+// Prepares the 256 headers on the buffer memory and queues them in device; false at the first refusal.
+bool CWave::QueueInputBuffers(AudioIn* device) {
     for (int i = 0; i < kQueueBlocks; ++i) {
         WaveHeader& header = m_inHeaders[i];
         header.Clear();
         header.m_data = m_inBlock.get() + i * m_inBufferBytes;
         header.m_bufferLength = static_cast<uint32_t>(m_inBufferBytes);
         header.m_user = static_cast<uintptr_t>(i);
-        if (handle->Prepare(&header) == kAudioOk) handle->AddBuffer(&header);
+        if (device->Prepare(&header) != kAudioOk) return false;
+        device->AddBuffer(&header);
     }
-    m_hWaveIn.store(handle, std::memory_order_release);
-    m_inGone = 0;
-    if (handle->Start() != kAudioOk) return false;  // the watchdog tries again
-    m_inReopens = m_inReopens + 1;
     return true;
 }
 

@@ -87,7 +87,7 @@ void CSpectrumPane::NoteLabelsDrawn(int count) {
 }
 
 // The zoom buttons are drawn only in the linear amplitude scale. A moved box should rather not hide the
-// tip of a peak mark; covering a mark's lower part is no loss (the Part's own rows do it too).
+// tip of a peak mark; covering a mark's lower part is no loss (the labels' own rows do it too).
 void CSpectrumPane::SeparateFromEachOther(int count) {
     QRect keepOut[kZoomSteps];
     int keepOutCount = 0;
