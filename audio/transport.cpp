@@ -1,6 +1,5 @@
 #include "audio/transport.h"
 
-
 #include "audio/device_errors.h"
 #include "audio/device_release.h"
 #include "audio/format_codes.h"
