@@ -171,12 +171,15 @@ TEST_F(ScopeTest, TheTickFeedsTheOpenPanel) {
     OpenRunning();
     ToneFeeder feeder(app->m_wave, 1000.0);
     CScope* scope = OpenScope();
-    Spin(400);
-    {
+    const auto peak = [&] {
         std::lock_guard lock(app->m_scopeLock);  // the tick goes on copying
-        EXPECT_GT(*std::max_element(scope->m_samples.begin(), scope->m_samples.end()), 10000.0f);
-    }
-    EXPECT_EQ(app->m_scopeDataReady, 0);  // every copy was drawn
+        return *std::max_element(scope->m_samples.begin(), scope->m_samples.end());
+    };
+    EXPECT_TRUE(SpinUntil([&] { return peak() > 10000.0f; }, 5000)) << "peak " << peak();
+    // Stop the spectrum and let the tick that may be running finish: its last copy must be drawn.
+    app->m_spectrumRunning = 0;
+    EXPECT_TRUE(SpinUntil([&] { return app->m_tickBusy == 0; }, 5000));
+    EXPECT_TRUE(SpinUntil([&] { return app->m_scopeDataReady == 0; }, 5000));  // every copy was drawn
     const QImage picture = scope->m_area->grab().toImage();
     EXPECT_EQ(picture.size(), QSize(1008, 160));
     const QImage& composite = scope->m_hdcComposite;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -107,6 +108,19 @@ class WindowTest : public ::testing::Test {
         clock.start();
         while (clock.elapsed() < ms)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // Runs the event loop until done() holds or ms milliseconds have passed; false on the timeout.
+    // Tests that wait on the tick's thread wait this way, never for a fixed time: a loaded machine
+    // may take longer, and an idle one does not wait for nothing.
+    static bool SpinUntil(const std::function<bool()>& done, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > ms) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
     }
 
     QString IniPath() const { return m_configDir.path() + "/Malvo/Varnel.ini"; }
