@@ -171,11 +171,14 @@ TEST_F(ScopeTest, TheTickFeedsTheOpenPanel) {
     OpenRunning();
     ToneFeeder feeder(app->m_wave, 1000.0);
     CScope* scope = OpenScope();
-    const auto peak = [&] {
+    // The oldest quarter of the copy: once it holds the tone, the feeder has filled the whole copy
+    // (on a loaded machine it may take longer than the tone's first blocks suggest).
+    const auto oldestPeak = [&] {
         std::lock_guard lock(app->m_scopeLock);  // the tick goes on copying
-        return *std::max_element(scope->m_samples.begin(), scope->m_samples.end());
+        const auto oldest = scope->m_samples.begin();
+        return *std::max_element(oldest, oldest + scope->m_sampleCount / 4);
     };
-    EXPECT_TRUE(SpinUntil([&] { return peak() > 10000.0f; }, 5000)) << "peak " << peak();
+    EXPECT_TRUE(SpinUntil([&] { return oldestPeak() > 10000.0f; }, 5000)) << "peak " << oldestPeak();
     // Stop the spectrum and let the tick that may be running finish: its last copy must be drawn.
     app->m_spectrumRunning = 0;
     EXPECT_TRUE(SpinUntil([&] { return app->m_tickBusy == 0; }, 5000));
