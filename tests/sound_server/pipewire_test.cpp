@@ -128,6 +128,14 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
     return samples;
 }
 
+// Waits until the WAV file a capture writes as it goes holds that many stereo 16-bit frames, or 10 s have
+// passed: a program started on a loaded machine may take far longer to open its stream than on an
+// idle one.
+void WaitForFrames(const std::string& path, size_t frames) {
+    for (int wait = 0; wait < 1000 && ReadSamples(path).size() / 2 < frames; ++wait)
+        usleep(10'000);
+}
+
 constexpr int kLoud = 8000;  // the tone's peak is 16384
 
 // Where the tone is in a capture: its first and last loud frames (first > last when there is none).
@@ -226,9 +234,10 @@ TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
     const auto playAndRecord = [this] {
         ToneRun run;
         Child record(
-            {"record", Path("captured.wav"), "--device", "Default capture device", "--seconds", "3.5"}, {},
+            {"record", Path("captured.wav"), "--device", "Default capture device", "--seconds", "4.5"}, {},
             Path("record.txt"));
-        usleep(600'000);  // the capture runs before the tone starts
+        // The tone starts once the capture runs: the recorder writes its first second when it has it.
+        WaitForFrames(Path("captured.wav"), kRate);
         timespec launched{};
         clock_gettime(CLOCK_REALTIME, &launched);
         run.launched = static_cast<double>(launched.tv_sec) + static_cast<double>(launched.tv_nsec) * 1e-9;
@@ -288,11 +297,18 @@ TEST_F(PipeWireTest, AnotherClientRecordingMeanwhileHearsTheToneWhole) {
         Child other({"--rate", "48000", "--channels", "2", "--format", "s16", Path("other.wav")}, {},
                     Path("other.txt"), "pw-record");
         if (!other.Started()) return false;
-        usleep(500'000);  // the other client runs before the tone starts
+        WaitForFrames(Path("other.wav"), kRate / 10);  // the other client runs before the tone starts
         const Outcome play =
             Child({"play", Path("tone.wav"), "--device", "System default output"}, {}, Path("play.txt"))
                 .Wait();
-        usleep(300'000);
+        // The other client writes what it hears as it goes, late on a loaded machine: it is stopped
+        // once its file holds the tone's end and a fifth of a second of what followed.
+        for (int wait = 0; wait < 250; ++wait) {
+            const std::vector<int16_t> heard = ReadSamples(Path("other.wav"));
+            const TonePlace place = FindTone(heard);
+            if (place.first < place.last && heard.size() / 2 > place.last + kRate / 5) break;
+            usleep(20'000);
+        }
         other.Interrupt();
         other.Wait();  // an interrupted pw-record ends with status 1; what it wrote is complete
         EXPECT_EQ(play.status, 0) << play.out;

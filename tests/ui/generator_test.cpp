@@ -130,27 +130,28 @@ TEST_F(GeneratorTest, AnotherOutputRateGivesTheSlidersItsLimits) {
     EXPECT_EQ(app->m_genFreq[0], 20000.0);
 }
 
+// The lamp's timer looks every half second: a clip turns it red at its next look, a look without a
+// clip turns it green. The test waits for each look (a loaded machine may run the timer late).
 TEST_F(GeneratorTest, TheLampTurnsRedOnAClipAndGreenAfterAQuietPeriod) {
     CGenDlg* panel = OpenPanel();
     EXPECT_FALSE(panel->Button(kIdGenSaturation)->isEnabled());  // stopped
+    const auto lampIs = [&](int shown) {
+        return SpinUntil([&] { return app->m_genSatShown == shown; }, 5000);
+    };
     app->m_genSaturated = 1;
-    Spin(600);
-    EXPECT_EQ(app->m_genSatShown, 1);
-    Spin(1100);
-    EXPECT_EQ(app->m_genSatShown, 0);
+    EXPECT_TRUE(lampIs(1));
+    EXPECT_TRUE(lampIs(0));
 
     // Closed while red, reopened: the lamp starts green and the next clip shows; the noise restarts.
     app->m_genSaturated = 1;
-    Spin(600);
-    ASSERT_EQ(app->m_genSatShown, 1);
+    ASSERT_TRUE(lampIs(1));
     app->m_noiseSeed = 12345;
     panel->Button(kIdGenClose)->click();
     Click(kIdGenerator);
     EXPECT_EQ(app->m_genSatShown, 0);
     EXPECT_EQ(app->m_noiseSeed, 1u);
     app->m_genSaturated = 1;
-    Spin(600);
-    EXPECT_EQ(app->m_genSatShown, 1);
+    EXPECT_TRUE(lampIs(1));
 }
 
 // Close, Escape and the close box each run the close sequence once: the typed value is committed and

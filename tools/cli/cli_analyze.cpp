@@ -3,6 +3,7 @@
 // the spectrum pane finds, interpolates and labels the peaks exactly as the window would show them.
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -122,7 +123,8 @@ QString ReadOptions(const QCommandLineParser& p, AnalyzeOptions* o) {
         return "--interpolation must be on or off";
     o->interpolation = interpolation == 1;
     o->measure = p.isSet("measure");
-    if (p.isSet("fundamental") && (!ToDouble(p.value("fundamental"), &o->fundamentalHz) || !(o->fundamentalHz > 0.0)))
+    if (p.isSet("fundamental") &&
+        (!ToDouble(p.value("fundamental"), &o->fundamentalHz) || !(o->fundamentalHz > 0.0)))
         return "--fundamental must be a frequency in Hz, above 0";
     if (p.isSet("fundamental") && !o->measure) return "--fundamental goes with --measure";
     return {};
@@ -147,13 +149,29 @@ void ApplySettings(CVarnelApp& app, const AnalyzeOptions& o) {
     app.m_fft.Setup(o.fftLength);
 }
 
-// Feeds the file's whole 64-frame blocks up to the time asked for, as playback feeds the tap.
-long FeedFile(CWave& wave, double atSeconds) {
+// The frames before the analysed moment that reach what the tick reads: the longest input of the
+// spectrum's rings (the FFT's length at the ring's decimation: 16 for the log layout's lowest ring)
+// or the scope's copy, and a second of the file before them for the filters in front of the rings.
+// The half-band stages forget their start after their taps, the high-pass's recursion at its lowest
+// cut-off (50 Hz) after a few hundredths of a second, so the rings hold what feeding the whole file
+// would leave in them, and a long file costs what a short one does.
+long HistoryFrames(const CVarnelApp& app, bool scope) {
+    const long decimation = app.m_logFreqScale != 0 ? 16 : std::max(1, static_cast<int>(app.m_downSampling));
+    const long read =
+        std::max(decimation * app.m_fftLength, scope ? static_cast<long>(kScopeSampleCount) : 0L);
+    return read + app.m_wave.m_fileRate;
+}
+
+// Feeds the file's whole 64-frame blocks up to the time asked for, as playback feeds the tap, from
+// the first block the history needs; returns the frames up to the analysed moment. The first block
+// fed is a whole block of the file, so every decimator keeps the phase it has in playback.
+long FeedFile(CWave& wave, double atSeconds, long historyFrames) {
     const uint32_t frameBytes = static_cast<uint32_t>(wave.m_fileChannels * wave.m_fileBits / 8);
     long frames = static_cast<long>(wave.m_dataLength / frameBytes);
     if (atSeconds >= 0.0) frames = std::min(frames, static_cast<long>(atSeconds * wave.m_fileRate));
     const long blocks = frames / kBlockFrames;
-    for (long b = 0; b < blocks; ++b) {
+    const long first = std::max(0L, blocks - (historyFrames + kBlockFrames - 1) / kBlockFrames);
+    for (long b = first; b < blocks; ++b) {
         const uint32_t offset = static_cast<uint32_t>(b * kBlockFrames) * frameBytes;
         const uint32_t remaining = wave.m_dataLength - offset;
         wave.FeedAnalysis(wave.m_pData + offset,
@@ -211,7 +229,8 @@ void PrintJson(const CSpectrumPane& pane, const CWave& wave, const QString& file
 int RunAnalyze(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Analyses a WAV file and prints the peaks the spectrum pane labels, or with --measure the distortion and "
+        "Analyses a WAV file and prints the peaks the spectrum pane labels, or with --measure the distortion "
+        "and "
         "noise readings.");
     parser.addPositionalArgument("FILE.wav", "The WAV file to analyse.");
     parser.addOptions({
@@ -232,10 +251,12 @@ int RunAnalyze(const QStringList& arguments) {
         {"time-base", "Scope time base, input samples per pixel: 5, 2, 1, 0.5, 0.25 or 0.125.", "F", "1"},
         {"gain", "Scope gain: 1, 2, 5, 10 or 20.", "G", "1"},
         {"interpolation", "Scope interpolation: on or off.", "MODE", "on"},
-        {"measure", "Print the distortion and noise readings (THD, THD+N, SINAD, SNR, ENOB, noise, IMD) "
-                    "instead of the peaks."},
-        {"fundamental", "With --measure: the tone expected, sought within 1 % and the reference of the clock "
-                        "offset in ppm.",
+        {"measure",
+         "Print the distortion and noise readings (THD, THD+N, SINAD, SNR, ENOB, noise, IMD) "
+         "instead of the peaks."},
+        {"fundamental",
+         "With --measure: the tone expected, sought within 1 % and the reference of the clock "
+         "offset in ppm.",
          "HZ"},
     });
     int status = kExitOk;
@@ -263,7 +284,7 @@ int RunAnalyze(const QStringList& arguments) {
         request.json = options.json;
         return PrintMeasurement(app.m_wave, positional[0], request);
     }
-    const long fed = FeedFile(app.m_wave, options.atSeconds);
+    const long fed = FeedFile(app.m_wave, options.atSeconds, HistoryFrames(app, !options.scopePng.isEmpty()));
 
     auto pane = std::make_unique<CSpectrumPane>(app);
     pane->m_nbPeakLabels = options.labels;
