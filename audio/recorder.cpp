@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "audio/device_release.h"
 #include "audio/wave.h"
 #include "platform/realtime.h"
 
@@ -41,6 +42,15 @@ void CWave::AppendRecording(const uint8_t* data, uint32_t bytes) {
     }
     m_recGate.Leave();
     if (patchDue || m_recRing.Waiting() >= kWriterWakeBytes) m_recWake.Signal();
+}
+
+bool CWave::WaitForRecordingRoom(uint32_t bytes) {
+    for (int waited = 0; m_recording && m_recRing.Capacity() - m_recRing.Waiting() < bytes; ++waited) {
+        if (waited == 10'000) return false;
+        m_recWake.Signal();  // the writer may be waiting for a fuller ring
+        SleepMs(1);
+    }
+    return m_recording != 0;
 }
 
 void CWave::RecorderThreadProc() {

@@ -74,6 +74,10 @@ class CWave {
     // the ring cannot take (the disk fell 3.6 s behind), or one that meets another thread's append,
     // is counted in m_recDropped.
     void AppendRecording(const uint8_t* data, uint32_t bytes);
+    // For a producer bound to no device's clock (a file made offline), before each append: waits until
+    // the ring has room for bytes, so a slow disk slows the producer instead of costing audio. False
+    // when the recording is not armed or the writer made no room for 10 s.
+    bool WaitForRecordingRoom(uint32_t bytes);
     // The writer thread's body: writes what the ring holds; about once a second of audio it patches
     // the two size fields and flushes, so a crash loses at most the last second.
     void RecorderThreadProc();

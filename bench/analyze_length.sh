@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# varnel-cli analyze at the end of a short and a long file: the wall time of each, median of RUNS (5)
-# runs taken in turn, for the linear and the logarithmic layout (N = 8192, a 100 Hz high-pass on). The
+# varnel-cli analyze at the end of a short and a long file: the wall and the processor time (user +
+# system, which a loaded machine inflates less) of each, medians of RUNS (5) runs taken in turn, for the linear and the logarithmic layout (N = 8192, a 100 Hz high-pass on). The
 # analysis reads only the history its rings keep, so the long file should cost what the short one does.
 # Files: 192 kHz, 24 bits, two tones and pink noise, SHORT (10) and LONG (300) seconds. Give two build
 # folders to compare two versions side by side (their runs alternate).
@@ -24,9 +24,11 @@ for ((r = 0; r < runs; r++)); do
   for range in 0 log; do
     for seconds in "${lengths[@]}"; do
       for b in "${!builds[@]}"; do
-        start=$(date +%s.%N)
-        "${builds[$b]}/tools/varnel-cli" analyze "$work/$seconds.wav" --range "$range" --highpass 100 --json >/dev/null
-        awk -v s="$start" -v e="$(date +%s.%N)" "BEGIN { print e - s }" >>"$work/$b.$range.$seconds.times"
+        TIMEFORMAT='%R %U %S'
+        { time "${builds[$b]}/tools/varnel-cli" analyze "$work/$seconds.wav" --range "$range" --highpass 100 \
+          --json >/dev/null; } 2>"$work/time"
+        awk '{ print $1 }' "$work/time" >>"$work/$b.$range.$seconds.wall"
+        awk '{ print $2 + $3 }' "$work/time" >>"$work/$b.$range.$seconds.cpu"
       done
     done
   done
@@ -34,8 +36,8 @@ done
 for range in 0 log; do
   for seconds in "${lengths[@]}"; do
     for b in "${!builds[@]}"; do
-      printf "%-12s range %-3s %4s s file: %.3f s (median of %d)\n" "${builds[$b]}" "$range" "$seconds" \
-        "$(median <"$work/$b.$range.$seconds.times")" "$runs"
+      printf "%-12s range %-3s %4s s file: wall %.3f s, processor %.3f s (medians of %d)\n" "${builds[$b]}" \
+        "$range" "$seconds" "$(median <"$work/$b.$range.$seconds.wall")" "$(median <"$work/$b.$range.$seconds.cpu")" "$runs"
     done
   done
 done

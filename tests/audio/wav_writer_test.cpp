@@ -105,6 +105,32 @@ TEST_F(WavWriterTest, RefusesAPathItCannotCreate) {
     EXPECT_EQ(m_wave->CreateWavFile(2, 16, nullptr, 48000), 0);
 }
 
+// A producer bound to no clock fills the ring far faster than a disk empties it: waiting for room
+// before each block, it loses nothing of eight rings' worth, and the file holds every block in order.
+TEST_F(WavWriterTest, AProducerThatWaitsForRoomLosesNothing) {
+    ASSERT_EQ(m_wave->CreateWavFile(2, 16, m_path.c_str(), 48000), 1);
+    CWaveTestAccess::SetRecording(*m_wave, 1);
+    constexpr uint32_t kBlock = 256;
+    constexpr uint32_t kBlocks = 8 * kRecRingBytes / kBlock;
+    Bytes block(kBlock);
+    for (uint32_t b = 0; b < kBlocks; ++b) {
+        std::memcpy(block.data(), &b, sizeof b);  // each block numbered
+        ASSERT_TRUE(m_wave->WaitForRecordingRoom(kBlock));
+        m_wave->AppendRecording(block.data(), kBlock);
+    }
+    CWaveTestAccess::SetRecording(*m_wave, 0);
+    EXPECT_FALSE(m_wave->WaitForRecordingRoom(kBlock));  // no recording to wait for
+    EXPECT_EQ(m_wave->m_recDropped, 0u);
+    m_wave->FinishWavFile();
+    const Bytes file = wav_fixture::ReadWholeFile(m_path);
+    ASSERT_EQ(file.size(), 44u + uint64_t{kBlocks} * kBlock);
+    for (uint32_t b = 0; b < kBlocks; b += 997) {
+        uint32_t number = 0;
+        std::memcpy(&number, file.data() + 44 + uint64_t{b} * kBlock, sizeof number);
+        ASSERT_EQ(number, b);
+    }
+}
+
 // Near the limit of the size fields the last block is cut at the last whole frame that fits, and
 // nothing follows it.
 TEST_F(WavWriterTest, StopsAtTheLastWholeFrameThatFits) {

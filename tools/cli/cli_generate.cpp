@@ -131,7 +131,9 @@ int RunGenerate(const QStringList& arguments) {
         const int count = static_cast<int>(std::min<long>(kBlockFrames, frames - done));
         for (int f = 0; f < count; ++f)
             EncodeGeneratorFrame(gen->NextFrame(), bits, 0, block + f * frameBytes);
-        writer.AppendRecording(block, static_cast<uint32_t>(count * frameBytes));
+        const uint32_t bytes = static_cast<uint32_t>(count * frameBytes);
+        if (!writer.WaitForRecordingRoom(bytes)) break;  // the written count below reports it
+        writer.AppendRecording(block, bytes);
         done += count;
     }
     writer.ArmRecording(false);
