@@ -18,7 +18,7 @@
 #include "ui/help_mode.h"
 #include "ui/help_relay.h"
 #include "ui/template_builder.h"
-#include "ui/varnel_dlg.h"
+#include "ui/generator_control.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int ColumnOfMode(int32_t mode) {
 
 }  // namespace
 
-CGenDlg::CGenDlg(CVarnelApp& app, CVarnelDlg* mainWnd) : QDialog(nullptr), m_app(app), m_pMainWnd(mainWnd) {
+CGenDlg::CGenDlg(CVarnelApp& app, GeneratorControl* control) : QDialog(nullptr), m_app(app), m_control(control) {
     // Qt deletes it when the close sequence asks (deleteLater), not when it is merely hidden.
     MakeTopLevelWindow(this);
     const BuiltTemplate built = BuildTemplate(this, GenDialogTemplate());
@@ -53,10 +53,7 @@ CGenDlg::CGenDlg(CVarnelApp& app, CVarnelDlg* mainWnd) : QDialog(nullptr), m_app
 
 CGenDlg::~CGenDlg() {
     UnregisterHelpButton(Button(kIdHelpMode));
-    if (m_app.m_pGenDlg == this) {
-        m_app.m_pGenDlg = nullptr;
-        m_app.m_transport.ReleaseGenerator();
-    }
+    if (m_control != nullptr) m_control->PanelDestroyed(this);
 }
 
 // Qt makes every radio button exclusive with all its sibling radios; each row is a set of its own.
@@ -191,9 +188,8 @@ void CGenDlg::OnDestroy() {
     m_saturationTimer.stop();
     m_saveTimer.stop();  // the save it stood for follows at once
     SaveGeneratorSettings(m_app.m_preferences, m_app);
-    if (m_pMainWnd != nullptr) m_pMainWnd->OnGeneratorClosed();
+    if (m_control != nullptr) m_control->PanelClosed(this);
     if (m_app.m_helpMode) EndHelpMode(m_app);
-    if (m_app.m_pGenDlg == this) m_app.m_pGenDlg = nullptr;
 }
 
 int CGenDlg::BringToFront() {

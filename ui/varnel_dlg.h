@@ -1,13 +1,13 @@
 #pragma once
 // The analyser window: the main window of the program. Its left column holds the transport buttons and
 // the analysis settings, the top row the device and format lists, the rest is the spectrum sheet,
-// which it draws through the spectrum pane it derives from. It also answers the acquisition tick.
+// which it draws through the spectrum pane it derives from. Its tick host answers the acquisition
+// tick; its generator control runs the generator with the generator panel.
 //
 // Every member function runs on the GUI thread unless its comment says otherwise.
 #include <QDialog>
 #include <QString>
 #include <QTimer>
-#include <atomic>
 #include <map>
 #include <vector>
 
@@ -15,8 +15,8 @@
 #include "core/acquisition_tick.h"
 #include "display/pane.h"
 #include "ui/format_text.h"
-#include "ui/gui_mailbox.h"
-#include "ui/paint_stats.h"
+#include "ui/generator_control.h"
+#include "ui/window_tick_host.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -28,7 +28,7 @@ class HelpRelay;
 class SheetWidget;
 class TimerService;
 
-class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
+class CVarnelDlg : public QDialog, public CSpectrumPane {
   public:
     // The window of app (not shown yet); timers run the acquisition tick.
     explicit CVarnelDlg(CVarnelApp& app, TimerService& timers);
@@ -106,16 +106,11 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     // A new About box over this window, window-modal; returns at once.
     void ShowAboutBox();
 
-    // ---- The generator's run control ----
+    // ---- The generator ----
     // The Generator button: opens the panel (or raises the open one) and hands it the output device.
     void OnGenerator();
-    void StartGeneratorOutput();
-    // The panel closed: the output stays open, the analyser and Record return to the main window.
-    void OnGeneratorClosed();
-    // For the panel's Start and Stop. RunGenerator may show a message box, during which the panel
-    // can close: its caller must not touch the panel afterwards unless it still exists.
-    bool RunGenerator();
-    void HaltGenerator();
+    // The input and the file give way (to the generator).
+    void CloseSources();
     void ResetAfterGeneratorStop();
     // The analyser loses its source: empty sheet, display off, plain title.
     void EmptySpectrum();
@@ -136,22 +131,15 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     const char* RangeListText(int index) const override;
     int RangeListCurrent() const override;
 
-    // ---- TickHost: called on the timer thread ----
-    // The open panel's samples under the application's m_scopeLock, held until UnlockScopeSamples.
-    float* LockScopeSamples(int32_t* count) override;
-    void UnlockScopeSamples() override;
-    void RequestScopePaint(TimerHandshake& done) override;
-    void RequestMainPaint(TimerHandshake& done) override;
-    bool HighPassListEnabled() const override;
-    void EnableHighPassList(bool enable) override;
-
     // Controls by id, and typed views of them.
     QWidget* Control(int id) const;
     QComboBox* Combo(int id) const;
     QAbstractButton* Button(int id) const;
 
     TimerService& m_timers;
+    WindowTickHost m_tickHost;
     CAcquisitionTick m_tick;
+    GeneratorControl m_generator;
     SheetWidget* m_sheet = nullptr;
     QGroupBox* m_group = nullptr;
     std::map<int, QWidget*> m_controls;
@@ -165,9 +153,6 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
 
     int32_t m_highPassType = 2;  // 1 Bessel, 2 Butterworth, read at set-up
     int m_rangeListRate = 0;     // the rate list 1011 was filled for, 0 while it is empty
-    int m_tickPaints = 0;        // paints the tick asked for and got
-    PaintStats m_paintStats;
-    GuiMailbox* m_mailbox = nullptr;   // the timer thread's requests to this window
     HelpRelay* m_helpRelay = nullptr;  // the help table and tooltip, from the initialisation on
 
     int m_inDeviceIndex = 0, m_outDeviceIndex = 0;  // the entries that matched the stored names
@@ -193,15 +178,10 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void StartFilePlayback(const QString& path);
     void FollowAnalysedFormat();
     void SetButton(int id, const char* text, bool checked);
-    bool GeneratorOn() const;
-    void AnalyseGenerator();
     void SetChecked(int id, bool checked);
 
     QTimer m_inputWatch;                        // 4 times a second while the input is open
     QString m_plainTitle;                       // the window's title while the input delivers
-    std::atomic<bool> m_highPassEnabled{true};  // what the tick last asked for list 1012
-    // A paint the tick asked for waits in the mailbox.
-    std::atomic<bool> m_scopePaintPending{false}, m_mainPaintPending{false};
     bool m_ended = false;
 };
 

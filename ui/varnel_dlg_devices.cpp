@@ -180,7 +180,7 @@ void CVarnelDlg::OnOutDeviceChange() {
     if (!changed) return;
     const CWave& wave = m_app.m_wave;
     const int previous = wave.m_outDevice;
-    const bool generator = GeneratorOn();
+    const bool generator = m_generator.On();
     // A file goes on where it was, the generator goes on, on the new device; a device that refuses
     // gives way to the previous one again, with nothing sounding on it unasked.
     if (!Report(m_app.m_transport.SelectOutput(s, wave.m_outBits, wave.m_outRate))) {
@@ -198,7 +198,7 @@ void CVarnelDlg::OnOutFormatChange() {
     m_outFormatCode = Combo(kIdOutputFormat)->currentData().toUInt();
     const ParsedFormat f = SelectedFormat(kIdOutputFormat);
     const int device = Combo(kIdOutputDevice)->currentIndex();
-    const bool generator = GeneratorOn();
+    const bool generator = m_generator.On();
     if (!Report(m_app.m_transport.SelectOutput(device, f.bits, f.rate))) {
         // The previous format again, on the list and on the device.
         SelectCode(Combo(kIdOutputFormat),
@@ -208,7 +208,7 @@ void CVarnelDlg::OnOutFormatChange() {
         return;
     }
     if (generator) {
-        if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->RefreshAllToneScales();
+        m_generator.RefreshToneScales();
         if (!wave.InputOpen()) FollowAnalysedFormat();
     }
     m_app.m_preferences.WriteInt("OUT_WAVE_FORMAT", static_cast<int32_t>(m_outFormatCode));

@@ -205,7 +205,7 @@ void CVarnelDlg::OnPeakLabelsChange() {
 
 // The scope panel comes later; while there is none there is nothing to refresh.
 void CVarnelDlg::RefreshScope() {
-    if (CScope* scope = m_app.m_pScope) {
+    if (CScope* scope = m_tickHost.Scope()) {
         scope->m_rebuildGraticule = true;
         scope->OnPaint();
     }

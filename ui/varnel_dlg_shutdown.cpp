@@ -20,7 +20,7 @@ void Pause(int ms) {
 void CVarnelDlg::EndRun() {
     if (m_ended) return;
     m_ended = true;
-    m_paintStats.Report();
+    m_tickHost.m_paintStats.Report();
     hide();
     OnDestroy();
     QCoreApplication::exit(0);
@@ -30,11 +30,11 @@ void CVarnelDlg::EndRun() {
 // the audio threads leave before the file, the recording and the surfaces are released.
 void CVarnelDlg::OnDestroy() {
     StopAcquisitionTick(m_tick, m_timers);
-    if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->KillSaturationTimer();
+    m_generator.StopLamp();
     m_app.m_genSatTimerId = 0;
     m_app.m_genSatTimerOn = 0;
     // The scope goes now that no tick can copy into it or ask for its paint.
-    if (CScope* scope = m_app.m_pScope) {
+    if (CScope* scope = m_tickHost.Scope()) {
         scope->CloseScope();
         delete scope;
     }
@@ -47,10 +47,5 @@ void CVarnelDlg::OnDestroy() {
 
     std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());
     EndHelpMode(m_app);
-    // The panel goes with the window: its close sequence now, the object at once (the event loop that
-    // would delete it later is ending).
-    if (CGenDlg* panel = m_app.m_pGenDlg) {
-        panel->ClosePanel();
-        delete panel;
-    }
+    m_generator.ClosePanel();
 }
