@@ -91,7 +91,6 @@ class CScopeView {
     int32_t m_zeroLevel = 86;  // height of the zero line above the bottom of the area
     int32_t m_traceLength = 942;
     int32_t m_unitPixels = 128;
-    bool m_paintedOnce = false;
     bool m_blit = false;
     bool m_rebuildGraticule = true;
     int32_t m_interpolation = 1;

@@ -1,21 +1,10 @@
 // The end of the analyser window's run: every activity stopped in order before the event loop ends.
 #include <QCoreApplication>
-#include <chrono>
-#include <thread>
 
 #include "platform/timer_service.h"
-#include "ui/gen_dlg.h"
 #include "ui/help_mode.h"
 #include "ui/scope.h"
 #include "ui/varnel_dlg.h"
-
-namespace {
-
-void Pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-}  // namespace
 
 void CVarnelDlg::EndRun() {
     if (m_ended) return;
@@ -26,8 +15,8 @@ void CVarnelDlg::EndRun() {
     QCoreApplication::exit(0);
 }
 
-// Timers first, so no tick or lamp runs while the rest goes; then the streams, with pauses that let
-// the audio threads leave before the file, the recording and the surfaces are released.
+// Timers first, so no tick or lamp runs while the rest goes; then the streams. Every audio thread has
+// been joined when the transport returns, so the file, the recording and the surfaces go at once.
 void CVarnelDlg::OnDestroy() {
     StopAcquisitionTick(m_tick, m_timers);
     m_generator.StopLamp();
@@ -43,7 +32,6 @@ void CVarnelDlg::OnDestroy() {
     // thread is gone before the file it reads.
     SuspendStreams(true);
     m_app.m_transport.CloseSource();
-    Pause(200);
 
     std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());
     EndHelpMode(m_app);

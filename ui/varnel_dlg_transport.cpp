@@ -8,7 +8,7 @@
 #include <QGroupBox>
 #include <cstring>
 
-#include "audio/path_text.h"
+#include "platform/path_text.h"
 #include "res/control_ids.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_box.h"

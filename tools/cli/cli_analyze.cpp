@@ -122,7 +122,8 @@ QString ReadOptions(const QCommandLineParser& p, AnalyzeOptions* o) {
         return "--interpolation must be on or off";
     o->interpolation = interpolation == 1;
     o->measure = p.isSet("measure");
-    if (p.isSet("fundamental") && (!ToDouble(p.value("fundamental"), &o->fundamentalHz) || !(o->fundamentalHz > 0.0)))
+    if (p.isSet("fundamental") &&
+        (!ToDouble(p.value("fundamental"), &o->fundamentalHz) || !(o->fundamentalHz > 0.0)))
         return "--fundamental must be a frequency in Hz, above 0";
     if (p.isSet("fundamental") && !o->measure) return "--fundamental goes with --measure";
     return {};
@@ -211,7 +212,8 @@ void PrintJson(const CSpectrumPane& pane, const CWave& wave, const QString& file
 int RunAnalyze(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Analyses a WAV file and prints the peaks the spectrum pane labels, or with --measure the distortion and "
+        "Analyses a WAV file and prints the peaks the spectrum pane labels, or with --measure the distortion "
+        "and "
         "noise readings.");
     parser.addPositionalArgument("FILE.wav", "The WAV file to analyse.");
     parser.addOptions({
@@ -232,10 +234,12 @@ int RunAnalyze(const QStringList& arguments) {
         {"time-base", "Scope time base, input samples per pixel: 5, 2, 1, 0.5, 0.25 or 0.125.", "F", "1"},
         {"gain", "Scope gain: 1, 2, 5, 10 or 20.", "G", "1"},
         {"interpolation", "Scope interpolation: on or off.", "MODE", "on"},
-        {"measure", "Print the distortion and noise readings (THD, THD+N, SINAD, SNR, ENOB, noise, IMD) "
-                    "instead of the peaks."},
-        {"fundamental", "With --measure: the tone expected, sought within 1 % and the reference of the clock "
-                        "offset in ppm.",
+        {"measure",
+         "Print the distortion and noise readings (THD, THD+N, SINAD, SNR, ENOB, noise, IMD) "
+         "instead of the peaks."},
+        {"fundamental",
+         "With --measure: the tone expected, sought within 1 % and the reference of the clock "
+         "offset in ppm.",
          "HZ"},
     });
     int status = kExitOk;
@@ -249,7 +253,6 @@ int RunAnalyze(const QStringList& arguments) {
     SetMessageSink([](const std::string& text, const std::string&) {
         Fail(kExitRefused, QString::fromStdString(text));
     });
-    app.m_wave.m_closeSettleMs = 0;
     const QByteArray path = positional[0].toLocal8Bit();
     if (app.m_wave.OpenWavFile(path.constData()) != 1) return kExitRefused;
 
