@@ -31,7 +31,8 @@ CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
           app, this, [this] { PaintPane(); },
           [this](bool enable) { Control(kIdHighPassList)->setEnabled(enable); }),
       m_tick(app, m_tickHost),
-      m_generator(*this) {
+      m_generator(*this),
+      m_settings(*this) {
     // Run by the application's event loop (not an application-modal exec, which would block the panels).
     MakeTopLevelWindow(this);
     const BuiltTemplate built = BuildTemplate(this, MainDialogTemplate(),
@@ -83,15 +84,7 @@ void CVarnelDlg::ConnectHandlers() {
     auto click = [this](int id, void (CVarnelDlg::*handler)()) {
         connect(Button(id), &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
-    list(kIdChannelList, &CVarnelDlg::OnChannelChange);
-    list(kIdRangeList, &CVarnelDlg::OnRangeChange);
-    list(kIdHighPassList, &CVarnelDlg::OnHighPassChange);
-    list(kIdFftLengthList, &CVarnelDlg::OnFftLengthChange);
-    list(kIdWindowList, &CVarnelDlg::OnWindowChange);
-    list(kIdPeakLabelsList, &CVarnelDlg::OnPeakLabelsChange);
-    click(kIdBessel, &CVarnelDlg::OnBessel);
-    click(kIdButterworth, &CVarnelDlg::OnButterworth);
-    click(kIdLogFreqScale, &CVarnelDlg::OnLogFreqScale);
+    m_settings.ConnectHandlers();
     click(kIdDynNoiseFloor, &CVarnelDlg::OnDynNoiseFloor);
     click(kIdLinearAmp, &CVarnelDlg::OnLinearAmp);
     click(kIdQuit, &CVarnelDlg::EndRun);

@@ -1,8 +1,9 @@
 #pragma once
 // The analyser window: the main window of the program. Its left column holds the transport buttons and
 // the analysis settings, the top row the device and format lists, the rest is the spectrum sheet,
-// which it draws through the spectrum pane it derives from. Its tick host answers the acquisition
-// tick; its generator control runs the generator with the generator panel.
+// which it draws through the spectrum pane it derives from. Its settings column owns the analysis
+// settings' lists and their handlers, its tick host answers the acquisition tick, and its generator
+// control runs the generator with the generator panel.
 //
 // Every member function runs on the GUI thread unless its comment says otherwise.
 #include <QDialog>
@@ -16,6 +17,7 @@
 #include "display/pane.h"
 #include "ui/format_text.h"
 #include "ui/generator_control.h"
+#include "ui/settings_column.h"
 #include "ui/window_tick_host.h"
 
 class QAbstractButton;
@@ -48,17 +50,9 @@ class CVarnelDlg : public QDialog, public CSpectrumPane {
     void OnSheetPress(QPoint panePos);
 
     // ---- Analysis settings ----
+    // Every list of the left column and the top row filled and selected from the stored values;
+    // nothing opened, no handler run.
     void OnSettingsInit();
-    void FillRangeList(int rate) override;
-    void OnHighPassChange();
-    void OnBessel();
-    void OnButterworth();
-    void OnChannelChange();
-    void OnRangeChange();
-    void OnLogFreqScale();
-    void OnFftLengthChange();
-    void OnWindowChange();
-    void OnPeakLabelsChange();
     // Asks an open scope panel to rebuild its graticule and repaint.
     void RefreshScope();
 
@@ -69,7 +63,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane {
     void FillOutFormatList();
     // Selects the output format of a source's width and rate and disables the list.
     void LockOutFormat(int bits, int rate);
-    // The rate, channels and bits of a format list's selected entry.
+    // The rate, channels and bits of a format list's selected entry, from the code it carries.
     ParsedFormat SelectedFormat(int listId) const;
     void ParseInFormat();
     void ParseOutFormat();
@@ -127,9 +121,10 @@ class CVarnelDlg : public QDialog, public CSpectrumPane {
     // Stops every activity in order: timers, streams, file, recording, surfaces, panels.
     void OnDestroy();
 
-    // ---- The frequency-range list as the sheet reads it ----
+    // ---- The frequency-range list as the sheet reads it: the settings column's ----
     const char* RangeListText(int index) const override;
     int RangeListCurrent() const override;
+    void FillRangeList(int rate) override;
 
     // Controls by id, and typed views of them.
     QWidget* Control(int id) const;
@@ -140,6 +135,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane {
     WindowTickHost m_tickHost;
     CAcquisitionTick m_tick;
     GeneratorControl m_generator;
+    SettingsColumn m_settings;
     SheetWidget* m_sheet = nullptr;
     QGroupBox* m_group = nullptr;
     std::map<int, QWidget*> m_controls;
@@ -151,8 +147,6 @@ class CVarnelDlg : public QDialog, public CSpectrumPane {
     int m_windowWidth = 0, m_windowHeight = 0;
     int m_sheetFrameWidth = 0, m_sheetFrameHeight = 0;
 
-    int32_t m_highPassType = 2;  // 1 Bessel, 2 Butterworth, read at set-up
-    int m_rangeListRate = 0;     // the rate list 1011 was filled for, 0 while it is empty
     HelpRelay* m_helpRelay = nullptr;  // the help table and tooltip, from the initialisation on
 
     int m_inDeviceIndex = 0, m_outDeviceIndex = 0;  // the entries that matched the stored names
@@ -180,8 +174,8 @@ class CVarnelDlg : public QDialog, public CSpectrumPane {
     void SetButton(int id, const char* text, bool checked);
     void SetChecked(int id, bool checked);
 
-    QTimer m_inputWatch;                        // 4 times a second while the input is open
-    QString m_plainTitle;                       // the window's title while the input delivers
+    QTimer m_inputWatch;   // 4 times a second while the input is open
+    QString m_plainTitle;  // the window's title while the input delivers
     bool m_ended = false;
 };
 
