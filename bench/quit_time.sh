@@ -73,7 +73,8 @@ run_case() {
   fi
   xdotool windowfocus --sync "$window"
   start=$(date +%s%N)
-  xdotool key --window "$window" Escape
+  # The window may be gone before the key is released: a quick end is no error.
+  xdotool key --window "$window" Escape 2>/dev/null || true
   # A window that has not ended after 10 s is stopped and its run not counted.
   (sleep 10; kill "$VARNEL_PID" 2>/dev/null) &
   local watchdog=$!
