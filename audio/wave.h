@@ -3,6 +3,11 @@
 // (mapped read-only, read straight from memory), the recording being written, the output and input
 // streams, and the analysis tap, which decodes each PCM block, reduces it to the analysed channel, runs
 // the optional high-pass step, decimates and appends the result to the sample-history rings.
+//
+// Names: the "m_h" members keep the names of handles but hold what this system uses: m_hWavFile a file
+// descriptor (kInvalidFile when none), m_hFileMapping the file with its mapping, m_hWaveOut and m_hWaveIn
+// pointers to the open devices (null when closed), m_hInThread and m_hOutThread threads, m_hOutEvent and
+// m_hInEvent the event descriptors that wake those threads.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>

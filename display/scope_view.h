@@ -11,6 +11,9 @@
 // Everything here runs on the GUI thread (the tool's one thread). The acquisition tick writes
 // m_samples from the timer thread; whoever paints holds the lock the tick copies under (the
 // application's m_scopeLock), so a paint never reads samples half written.
+//
+// Names: the two "m_hdc" surfaces keep the names of drawing handles, but each is a plain QImage (RGB32,
+// the trace area's size); a null image is an absent surface.
 #include <QImage>
 #include <cstdint>
 #include <vector>
