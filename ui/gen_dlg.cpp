@@ -15,10 +15,10 @@
 #include "core/generator_prefs.h"
 #include "res/control_ids.h"
 #include "ui/gen_icons.h"
+#include "ui/generator_control.h"
 #include "ui/help_mode.h"
 #include "ui/help_relay.h"
 #include "ui/template_builder.h"
-#include "ui/generator_control.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ int ColumnOfMode(int32_t mode) {
 
 }  // namespace
 
-CGenDlg::CGenDlg(CVarnelApp& app, GeneratorControl* control) : QDialog(nullptr), m_app(app), m_control(control) {
+CGenDlg::CGenDlg(CVarnelApp& app, GeneratorControl* control)
+    : QDialog(nullptr), m_app(app), m_control(control) {
     // Qt deletes it when the close sequence asks (deleteLater), not when it is merely hidden.
     MakeTopLevelWindow(this);
     const BuiltTemplate built = BuildTemplate(this, GenDialogTemplate());
@@ -188,7 +189,7 @@ void CGenDlg::OnDestroy() {
     m_saturationTimer.stop();
     m_saveTimer.stop();  // the save it stood for follows at once
     SaveGeneratorSettings(m_app.m_preferences, m_app);
-    if (m_control != nullptr) m_control->PanelClosed(this);
+    if (m_control != nullptr) m_control->OnGeneratorClosed(this);
     if (m_app.m_helpMode) EndHelpMode(m_app);
 }
 

@@ -25,14 +25,14 @@ void GeneratorControl::OpenPanel() {
     m_panel = new CGenDlg(m_app, this);
     m_panel->OnInitDialog();
     m_panel->show();
-    StartOutput();
+    StartGeneratorOutput();
 }
 
-void GeneratorControl::StartOutput() {
+void GeneratorControl::StartGeneratorOutput() {
     m_window.FillOutFormatList();
     if (m_window.Report(m_app.m_transport.ReadyGenerator())) {
         RefreshToneScales();
-        if (!m_app.m_wave.InputOpen()) Analyse();
+        if (!m_app.m_wave.InputOpen()) AnalyseGenerator();
     }
     m_window.ShowTransport();
 }
@@ -45,7 +45,7 @@ void GeneratorControl::ShowRunState(const TransportLook& look) {
     if (m_panel != nullptr) m_panel->ShowRunState(look);
 }
 
-void GeneratorControl::Analyse() {
+void GeneratorControl::AnalyseGenerator() {
     m_window.m_reqStartSpectrum = false;
     m_app.m_spectrumRunning = 0;
     m_window.FillRangeList(m_app.m_sampleRate);
@@ -57,25 +57,25 @@ void GeneratorControl::Analyse() {
     m_window.RefreshScope();
 }
 
-bool GeneratorControl::Run() {
+bool GeneratorControl::RunGenerator() {
     m_window.CloseSources();
     const bool started = m_window.Report(m_app.m_transport.StartGenerator());
     if (started) {
         RefreshToneScales();
-        Analyse();
+        AnalyseGenerator();
     }
     m_window.ShowTransport();
     return started;
 }
 
-void GeneratorControl::Halt() {
+void GeneratorControl::HaltGenerator() {
     m_app.m_transport.StopGenerator();
     m_window.ResetAfterGeneratorStop();
     m_window.SetGroupTitle("Spectrum");
     m_window.ShowTransport();
 }
 
-void GeneratorControl::PanelClosed(const CGenDlg* panel) {
+void GeneratorControl::OnGeneratorClosed(const CGenDlg* panel) {
     const bool analysed = On() && !m_app.m_wave.InputOpen();
     m_app.m_transport.ReleaseGenerator();
     if (analysed)

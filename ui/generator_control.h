@@ -28,7 +28,7 @@ class GeneratorControl {
     void Adopt(CGenDlg* panel) { m_panel = panel; }
     // The generator takes the output device in the chosen output format (Ready) and the analyser
     // follows it. A device that refuses leaves it Ready without a device; Start tries again.
-    void StartOutput();
+    void StartGeneratorOutput();
     // The output rate changed: the open panel's tone scales take the new limits.
     void RefreshToneScales();
     // Start/Stop and the lamp of the open panel as the transport's state says.
@@ -41,18 +41,18 @@ class GeneratorControl {
     // Start: the input and the file give way, the generator plays and is analysed. False when the
     // device refused: its message was shown, during which the panel may have closed, so the caller
     // must not touch the panel afterwards unless it still exists.
-    bool Run();
+    bool RunGenerator();
     // Stop: the synthesis goes quiet, the analyser starts again from nothing.
-    void Halt();
+    void HaltGenerator();
     // The panel's close sequence: the output stays open, the analyser and Record return to the main
     // window.
-    void PanelClosed(const CGenDlg* panel);
+    void OnGeneratorClosed(const CGenDlg* panel);
     // The panel object goes: when it is the open one, the generator lets the output go.
     void PanelDestroyed(const CGenDlg* panel);
 
   private:
     // The analyser shows the generator's own signal, at the output format.
-    void Analyse();
+    void AnalyseGenerator();
 
     CVarnelDlg& m_window;
     CVarnelApp& m_app;
