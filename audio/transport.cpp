@@ -371,7 +371,6 @@ TransportState CTransport::State() const {
 void CTransport::StreamWithoutDisplay() {
     m_wave.m_tapOn = 0;
     m_wave.m_refillBatch = kLargeRefillBatch;
-    m_wave.m_closeSettleMs = 0;  // the output thread, the file's only reader, is stopped before a close
 }
 
 void CTransport::LimitRecording(uint32_t bytes) {

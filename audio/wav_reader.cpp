@@ -2,10 +2,8 @@
 // samples straight from the mapping. Every size in the file is checked against the bytes present.
 #include <strings.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "audio/format_codes.h"
 #include "audio/wave.h"
@@ -157,13 +155,10 @@ int CWave::OpenWavFile(const char* path) {
 // The output thread leaves the file before the view goes; it never reads the members below.
 void CWave::CloseWavFile() {
     m_fileGate.Shut();
-    const bool wasOpen = m_pFileView != nullptr || WavFileOpen();
     m_hFileMapping.Unmap();
     m_pFileView = nullptr;
     m_hFileMapping.CloseFile();
     m_hWavFile = kInvalidFile;
-    if (wasOpen && m_closeSettleMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_closeSettleMs));
     m_pData = nullptr;
     m_wavFileName[0] = '\0';
 }

@@ -9,7 +9,6 @@ CWave::CWave(const AnalysisSettings& settings, Cfft& fft) : m_settings(settings)
 // Threads first, then the devices, the file and the recording.
 CWave::~CWave() {
     StopStreaming();
-    m_closeSettleMs = 0;  // nothing is left to read the file
     CloseWavFile();
     FinishWavFile();
     CloseInput();

@@ -3,6 +3,11 @@
 // (mapped read-only, read straight from memory), the recording being written, the output and input
 // streams, and the analysis tap, which decodes each PCM block, reduces it to the analysed channel, runs
 // the optional high-pass step, decimates and appends the result to the sample-history rings.
+//
+// Names: the "m_h" members keep the names of handles but hold what this system uses: m_hWavFile a file
+// descriptor (kInvalidFile when none), m_hFileMapping the file with its mapping, m_hWaveOut and m_hWaveIn
+// pointers to the open devices (null when closed), m_hInThread and m_hOutThread threads, m_hOutEvent and
+// m_hInEvent the event descriptors that wake those threads.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +18,6 @@
 
 #include "audio/byte_ring.h"
 #include "audio/entry_gate.h"
-#include "audio/path_text.h"
 #include "dsp/analysis_settings.h"
 #include "dsp/decimator.h"
 #include "dsp/fft.h"
@@ -21,6 +25,7 @@
 #include "platform/audio_service.h"
 #include "platform/audio_wake.h"
 #include "platform/file_map.h"
+#include "platform/path_text.h"
 #include "platform/relaxed.h"
 #include "platform/zeroed_block.h"
 
@@ -249,8 +254,7 @@ class CWave {
 
     std::atomic<int32_t> m_loopCount{0};  // bytes waiting in m_loopRing (producer adds, consumer subtracts)
     Relaxed<uint16_t> m_loopWrite{0}, m_loopRead{0};  // ring indexes of the producer and of the consumer
-    Relaxed<int32_t> m_inRunning{0}, m_waveInIsOpen{0}, m_waveOutIsOpen{0}, m_outThreadRunning{0},
-        m_outStopRequest{0};
+    Relaxed<int32_t> m_inRunning{0}, m_waveInIsOpen{0}, m_outThreadRunning{0}, m_outStopRequest{0};
 
   private:
     friend class CTransport;        // the one writer of the transport's flags
@@ -270,8 +274,6 @@ class CWave {
     // armed. Streams' recordings are armed by the transport.
     void ArmRecording(bool armed) { m_recordingFlag = armed ? 1 : 0; }
 
-    CUtil m_util;
-
     // What the streams count for the user and the tests.
     Relaxed<uint32_t> m_watchdogReopens{0};  // output devices reopened by the watchdog
     Relaxed<uint32_t> m_inReopens{0};        // input devices reopened by the input's watchdog
@@ -286,8 +288,6 @@ class CWave {
     Relaxed<uint32_t> m_loopDropped{0};       // loop-back bytes dropped because the output fell behind
     Relaxed<int32_t> m_inStartResult{0};      // the device's answer to the last capture start
 
-    // Time given to a reader that has just been told to stop before the file is unmapped.
-    int m_closeSettleMs = 100;
     // The most data bytes a recording takes; lowered by tests to reach the limit quickly.
     uint32_t m_recMaxBytes = kMaxRecordingBytes;
 

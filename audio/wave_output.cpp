@@ -93,12 +93,6 @@ void CWave::StopOutputThread() {
 void CWave::WaveOutProc(AudioOut*, AudioMessage message, uintptr_t instance, WaveHeader*) {
     CWave* wave = reinterpret_cast<CWave*>(instance);
     switch (message) {
-        case AudioMessage::kOpened:
-            wave->m_waveOutIsOpen = 1;
-            break;
-        case AudioMessage::kClosed:
-            wave->m_waveOutIsOpen = 0;
-            break;
         case AudioMessage::kDone:
             if (wave->m_outReturned.fetch_add(1, std::memory_order_relaxed) + 1 == wave->m_refillBatch)
                 wave->m_hOutEvent.Signal();

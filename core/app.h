@@ -1,7 +1,8 @@
 #pragma once
 // The application state: one record that holds every setting, flag and long-lived object of the
 // program. Every subsystem reads and writes its members directly. Qt needs its own application object
-// created in main(), so this record is a plain object, not a Qt class.
+// created in main(), so this record is a plain object, not a Qt class; it knows no window (the windows
+// know it), and the start-up that runs them is ui/app_startup.h.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -16,10 +17,6 @@
 #include "gen/wavgen.h"
 #include "platform/relaxed.h"
 
-class CVarnelDlg;
-class CGenDlg;
-class CScope;
-
 struct ScreenRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -31,15 +28,9 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     CVarnelApp(const CVarnelApp&) = delete;
     CVarnelApp& operator=(const CVarnelApp&) = delete;
 
-    // The start-up: opens the preferences, sets the defaults, reads the version texts, prepares the
-    // generator, runs the main window until it closes and then cleans up. Always 0. Needs a
-    // QApplication; GUI thread. It runs the windows, so it is built with them (ui/app_startup.cpp).
-    int InitInstance();
     // The generator's start-up: the scale tables, the stored settings, the harmonic tables, and the
     // engine prepared with no output rate known yet. GUI thread, preferences open.
     void PrepareSynthesis();
-    // Drops the shared drawing objects and the main window's surfaces. GUI thread.
-    void ReleaseDrawingObjects();
 
     // Paths and device names, 260 bytes each (core/preferences.h: kPathBytes).
     char m_moduleDir[kPathBytes] = {};   // the program's directory
@@ -55,11 +46,6 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     // Where the preferences live; empty: the user's XDG config folder. Tests point it elsewhere.
     std::string m_configDir;
 
-    // The windows; null while a window does not exist. GUI thread; m_pScope is also read by the
-    // acquisition tick, so it changes only under m_scopeLock.
-    CVarnelDlg* m_pMainDlg = nullptr;
-    CGenDlg* m_pGenDlg = nullptr;
-    CScope* m_pScope = nullptr;
     ScreenRect m_mainRect;  // the main window's place on the screen after its set-up
 
     Relaxed<int32_t> m_helpMode{0};  // help mode, shared by the three windows
@@ -84,7 +70,8 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     // then m_spectrumLock, then the analysis lock (AnalysisLock); never the other way round.
     std::mutex m_spectrumLock;
     // The scope's samples: the tick holds it while it copies into the panel (LockScopeSamples), the
-    // panel while it paints, and the GUI thread while it sets or clears m_pScope and m_scopeActive.
+    // panel while it paints, and the GUI thread while it hands the tick a panel or takes it back and
+    // while it clears m_scopeActive.
     // Nobody waits for another thread while holding it.
     std::mutex m_scopeLock;
 

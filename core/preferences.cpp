@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "audio/path_text.h"
 #include "core/stored_values.h"
 #include "platform/message.h"
+#include "platform/path_text.h"
 #include "platform/settings_medium.h"
 
 namespace {

@@ -8,6 +8,24 @@
 
 class CPreferences;
 
+// The analyser window's keys, each named once here: the table of integers and every reader and writer
+// use these names.
+namespace stored_key {
+inline constexpr char kFftChannel[] = "FFTChannel";
+inline constexpr char kFftLength[] = "FFT_LENGTH";
+inline constexpr char kWindowType[] = "WindowType";
+inline constexpr char kPeakLabels[] = "m_nbPeakLabels";
+inline constexpr char kHighPass[] = "HighPass";
+inline constexpr char kHighPassType[] = "HIGHPASSTYPE";
+inline constexpr char kDownSampling[] = "DownSampling";
+inline constexpr char kLogFreqScale[] = "LogFreqScale";
+inline constexpr char kNoiseFloorDisp[] = "NoiseFloorDisp";
+inline constexpr char kDynNoiseFloor[] = "DynNoiseFloor";
+inline constexpr char kLinearAmp[] = "LinearAmp";
+inline constexpr char kInFormat[] = "IN_WAVE_FORMAT";
+inline constexpr char kOutFormat[] = "OUT_WAVE_FORMAT";
+}  // namespace stored_key
+
 struct StoredInt {
     const char* pattern;  // the key, or a pattern with %d for a numbered family ("GEN%d_WAVEFORM")
     int indices;          // how many numbers the pattern takes (0..indices-1); 0 for a plain key

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/path_text.h"
 #include "core/app.h"
+#include "platform/path_text.h"
 #include "res/string_table.h"
 #include "res/version_block.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/stored_values.h"
 #include "display/drawing_objects.h"
 #include "display/pane.h"
 #include "display/pane_math.h"
@@ -154,7 +155,7 @@ int CSpectrumPane::BuildSheet() {
     if (m_app.m_logFreqScale) return BuildLogSheet();
     if (!CreateSheetSurface()) return 0;
     if (m_app.m_downSampling < 1) {
-        const int32_t stored = m_app.m_preferences.ReadInt("DownSampling", 1);
+        const int32_t stored = m_app.m_preferences.ReadInt(stored_key::kDownSampling, 1);
         m_app.m_downSampling = stored >= 1 ? stored : 1;  // a closed store answers 0
     }
     const int downSampling = std::max<int>(m_app.m_downSampling, 1);

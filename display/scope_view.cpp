@@ -107,10 +107,7 @@ bool CScopeView::Compose() {
         m_blit = true;
     }
     if (m_hdcGraticule.isNull() || m_rebuildGraticule) {
-        if (!DrawGraticule()) {
-            m_paintedOnce = true;
-            return false;
-        }
+        if (!DrawGraticule()) return false;
         m_blit = true;
     }
     if (m_blit) {
@@ -119,7 +116,6 @@ bool CScopeView::Compose() {
     }
     if (m_app.m_scopeDataReady && TraceAllowed()) DrawTrace();
     m_rebuildGraticule = false;
-    m_paintedOnce = true;
     return true;
 }
 

@@ -11,6 +11,9 @@
 // Everything here runs on the GUI thread (the tool's one thread). The acquisition tick writes
 // m_samples from the timer thread; whoever paints holds the lock the tick copies under (the
 // application's m_scopeLock), so a paint never reads samples half written.
+//
+// Names: the two "m_hdc" surfaces keep the names of drawing handles, but each is a plain QImage (RGB32,
+// the trace area's size); a null image is an absent surface.
 #include <QImage>
 #include <cstdint>
 #include <vector>
@@ -91,7 +94,6 @@ class CScopeView {
     int32_t m_zeroLevel = 86;  // height of the zero line above the bottom of the area
     int32_t m_traceLength = 942;
     int32_t m_unitPixels = 128;
-    bool m_paintedOnce = false;
     bool m_blit = false;
     bool m_rebuildGraticule = true;
     int32_t m_interpolation = 1;

@@ -1,4 +1,5 @@
-// The program's start-up and the clean-up after the main window's run.
+#include "ui/app_startup.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -48,8 +49,6 @@ void SetStartDefaults(CVarnelApp& app) {
     app.m_genSatTimerOn = 0;
     app.m_genSatShown = 0;
     app.m_genSaturated = 0;
-    app.m_pGenDlg = nullptr;
-    app.m_pScope = nullptr;
     for (Relaxed<int32_t>* flag :
          {&app.m_spectrumUpdated, &app.m_spectrumRunning, &app.m_scopeActive, &app.m_scopeDataReady,
           &app.m_noiseFloorDisp, &app.m_linearAmp, &app.m_tickBusy, &app.m_gen20kFilter, &app.m_genPinkNoise,
@@ -59,61 +58,56 @@ void SetStartDefaults(CVarnelApp& app) {
 
 }  // namespace
 
-int CVarnelApp::InitInstance() {
-    m_regKeyPath = "Software\\Malvo\\Varnel";
-    m_prefKeyPath = "Software\\Malvo\\Varnel\\Preferences";
-    m_preferences.Open(m_configDir);
-    if (m_preferences.m_hRootKey == nullptr || m_preferences.m_hPrefKey == nullptr) {
+int RunProgram(CVarnelApp& app) {
+    app.m_regKeyPath = "Software\\Malvo\\Varnel";
+    app.m_prefKeyPath = "Software\\Malvo\\Varnel\\Preferences";
+    app.m_preferences.Open(app.m_configDir);
+    if (app.m_preferences.m_hRootKey == nullptr || app.m_preferences.m_hPrefKey == nullptr) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // The second line names the file and why it cannot be written, so the user can put it right.
         ShowMessageBox(nullptr,
                        "Could not Write to Windows Register Data Base\n" +
-                           QString::fromStdString(m_preferences.OpenFailure()),
+                           QString::fromStdString(app.m_preferences.OpenFailure()),
                        "REGISTER ERROR");
         return 0;
     }
 
     // The file dialogs start in the user's home folder, not in the program's (an installed program's
     // folder is no place for recordings).
-    GetModuleDirectory(m_moduleDir);
-    CopyPath(m_defaultDir, QDir::homePath().toLocal8Bit().constData());
+    GetModuleDirectory(app.m_moduleDir);
+    CopyPath(app.m_defaultDir, QDir::homePath().toLocal8Bit().constData());
 
     SharedDrawingObjects();
 
-    m_preferences.ReadString("CurAudioFileInPath", m_curAudioFileInPath, m_defaultDir);
-    m_preferences.ReadString("CurAudioDevIn", m_curAudioDevIn, "");
-    m_preferences.ReadString("CurAudioFileOutPath", m_curAudioFileOutPath, m_defaultDir);
-    m_preferences.ReadString("CurAudioDevOut", m_curAudioDevOut, "");
+    app.m_preferences.ReadString("CurAudioFileInPath", app.m_curAudioFileInPath, app.m_defaultDir);
+    app.m_preferences.ReadString("CurAudioDevIn", app.m_curAudioDevIn, "");
+    app.m_preferences.ReadString("CurAudioFileOutPath", app.m_curAudioFileOutPath, app.m_defaultDir);
+    app.m_preferences.ReadString("CurAudioDevOut", app.m_curAudioDevOut, "");
 
-    SetStartDefaults(*this);
+    SetStartDefaults(app);
 
     if (!AntialiasedDrawingWorks()) {
         ShowMessageBox(nullptr, "Could not open GDI+ environment", "FATAL ERROR", QMessageBox::Critical);
         std::exit(-1);
     }
 
-    m_aboutDlg.ReadVersionInfo(*this);
-    m_title = m_productName + " " + m_productVersion + ", " + m_legalNotice + "\nby " + m_companyName + "\n" +
-              m_contactLine;
+    app.m_aboutDlg.ReadVersionInfo(app);
+    app.m_title = app.m_productName + " " + app.m_productVersion + ", " + app.m_legalNotice + "\nby " + app.m_companyName + "\n" +
+              app.m_contactLine;
 
-    PrepareSynthesis();
+    app.PrepareSynthesis();
 
     {
-        auto dlg = std::make_unique<CVarnelDlg>(*this, Timers());
+        auto dlg = std::make_unique<CVarnelDlg>(app, Timers());
         dlg->OnInitDialog();
         QApplication::exec();
         dlg->EndRun();  // a loop ended from elsewhere still stops everything in order
 
-        ReleaseDrawingObjects();
-        m_preferences.Close();
+        // The shared pens, brushes and font are plain values that live with the program; what the run
+        // made are the main window's two surfaces.
+        dlg->m_sheetSurface = QImage();
+        dlg->m_paneSurface = QImage();
+        app.m_preferences.Close();
     }
     return 0;
-}
-
-// The shared pens, brushes and font are plain values that live with the program; what the run made
-// are the main window's two surfaces.
-void CVarnelApp::ReleaseDrawingObjects() {
-    if (m_pMainDlg == nullptr) return;
-    m_pMainDlg->m_sheetSurface = QImage();
-    m_pMainDlg->m_paneSurface = QImage();
 }

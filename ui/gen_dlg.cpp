@@ -15,10 +15,10 @@
 #include "core/generator_prefs.h"
 #include "res/control_ids.h"
 #include "ui/gen_icons.h"
+#include "ui/generator_control.h"
 #include "ui/help_mode.h"
 #include "ui/help_relay.h"
 #include "ui/template_builder.h"
-#include "ui/varnel_dlg.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ int ColumnOfMode(int32_t mode) {
 
 }  // namespace
 
-CGenDlg::CGenDlg(CVarnelApp& app, CVarnelDlg* mainWnd) : QDialog(nullptr), m_app(app), m_pMainWnd(mainWnd) {
+CGenDlg::CGenDlg(CVarnelApp& app, GeneratorControl* control)
+    : QDialog(nullptr), m_app(app), m_control(control) {
     // Qt deletes it when the close sequence asks (deleteLater), not when it is merely hidden.
     MakeTopLevelWindow(this);
     const BuiltTemplate built = BuildTemplate(this, GenDialogTemplate());
@@ -53,10 +54,7 @@ CGenDlg::CGenDlg(CVarnelApp& app, CVarnelDlg* mainWnd) : QDialog(nullptr), m_app
 
 CGenDlg::~CGenDlg() {
     UnregisterHelpButton(Button(kIdHelpMode));
-    if (m_app.m_pGenDlg == this) {
-        m_app.m_pGenDlg = nullptr;
-        m_app.m_transport.ReleaseGenerator();
-    }
+    if (m_control != nullptr) m_control->PanelDestroyed(this);
 }
 
 // Qt makes every radio button exclusive with all its sibling radios; each row is a set of its own.
@@ -191,9 +189,8 @@ void CGenDlg::OnDestroy() {
     m_saturationTimer.stop();
     m_saveTimer.stop();  // the save it stood for follows at once
     SaveGeneratorSettings(m_app.m_preferences, m_app);
-    if (m_pMainWnd != nullptr) m_pMainWnd->OnGeneratorClosed();
+    if (m_control != nullptr) m_control->OnGeneratorClosed(this);
     if (m_app.m_helpMode) EndHelpMode(m_app);
-    if (m_app.m_pGenDlg == this) m_app.m_pGenDlg = nullptr;
 }
 
 int CGenDlg::BringToFront() {

@@ -13,7 +13,7 @@
 #include "gen/generator_settings.h"
 
 class CVarnelApp;
-class CVarnelDlg;
+class GeneratorControl;
 struct TransportLook;
 class HelpRelay;
 class QAbstractButton;
@@ -26,8 +26,8 @@ inline constexpr int32_t kRoutingColumnMode[5] = {kOutLeft, kOutRight, kOutBoth,
 
 class CGenDlg : public QDialog {
   public:
-    // The panel of app, opened by mainWnd (which also receives its close notice). Not shown yet.
-    CGenDlg(CVarnelApp& app, CVarnelDlg* mainWnd);
+    // The panel of app, run through control (which also receives its close notice). Not shown yet.
+    CGenDlg(CVarnelApp& app, GeneratorControl* control);
     ~CGenDlg() override;
 
     // Initialises the panel in its fixed order (settings loaded, engine prepared, controls filled,
@@ -100,7 +100,7 @@ class CGenDlg : public QDialog {
     void OnDestroy();
 
     CVarnelApp& m_app;
-    CVarnelDlg* m_pMainWnd;
+    GeneratorControl* m_control;
     std::map<int, QWidget*> m_controls;
     QTimer m_saturationTimer;
     QTimer m_saveTimer;

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/path_text.h"
 #include "core/app.h"
 #include "core/generator_prefs.h"
+#include "platform/path_text.h"
 #include "res/control_ids.h"
 #include "ui/gen_dlg.h"
 #include "ui/help_mode.h"

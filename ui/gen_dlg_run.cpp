@@ -8,8 +8,8 @@
 #include "res/control_ids.h"
 #include "ui/gen_dlg.h"
 #include "ui/gen_icons.h"
+#include "ui/generator_control.h"
 #include "ui/transport_view.h"
-#include "ui/varnel_dlg.h"
 
 void CGenDlg::OnStartStop() {
     if (m_app.m_transport.State().genRunning) {
@@ -20,7 +20,7 @@ void CGenDlg::OnStartStop() {
     LoadGeneratorSettings(m_app.m_preferences, m_app);
     // Start may show a device's message, and the panel may be closed while it is shown.
     const QPointer<CGenDlg> self(this);
-    m_pMainWnd->RunGenerator();
+    m_control->RunGenerator();
     if (self.isNull()) return;
     ShowRunState(LookOf(m_app.m_transport.State(), m_app.m_spectrumRunning != 0));
 }
@@ -28,7 +28,7 @@ void CGenDlg::OnStartStop() {
 // Stop: the synthesis goes quiet first, then the analyser starts again from an empty history.
 void CGenDlg::StopGenerator() {
     SaveGeneratorSettings(m_app.m_preferences, m_app);
-    m_pMainWnd->HaltGenerator();
+    m_control->HaltGenerator();
 }
 
 // Start/Stop and the lamp as the transport's state says; an unlit lamp when the generator stops.

@@ -8,6 +8,7 @@
 #include "core/app.h"
 #include "core/version_info.h"
 #include "platform/stop_signals.h"
+#include "ui/app_startup.h"
 #include "ui/fixed_size_windows.h"
 #include "ui/message_box.h"
 #include "ui/program_locale.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
         QObject::connect(notifier, &QSocketNotifier::activated, &application,
                          [] { QCoreApplication::quit(); });
     }
-    const int result = theApp.InitInstance();
+    const int result = RunProgram(theApp);
     const int signal = TakenStopSignal();
     return signal != 0 ? 128 + signal : result;
 }

@@ -79,15 +79,11 @@ CScope::CScope(CVarnelApp& app, CVarnelDlg* parent) : QDialog(nullptr), CScopeVi
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] { CloseFromPanel(); });
 }
 
-// Only the panel that is the application's clears it: a panel opened while this one was closing is
-// left alone.
+// A panel deleted without its close sequence is let go by the tick host too; a panel opened while this
+// one was closing is left alone.
 CScope::~CScope() {
     UnregisterHelpButton(m_helpButton);
-    std::lock_guard lock(m_app.m_scopeLock);
-    if (m_app.m_pScope == this) {
-        m_app.m_pScope = nullptr;
-        m_app.m_scopeActive = 0;
-    }
+    if (!m_closed && m_pParent != nullptr) m_pParent->m_tickHost.DetachScope(this);
 }
 
 int CScope::OnInitDialog() {
@@ -175,7 +171,7 @@ bool CScope::TraceAllowed() const {
 }
 
 int CScope::OnRestore() {
-    if (m_app.m_pScope == nullptr) return -1;
+    if (m_pParent == nullptr || m_pParent->m_tickHost.Scope() != this) return -1;
     if (isMinimized()) showNormal();
     show();
     raise();
@@ -212,17 +208,11 @@ void CScope::OnHelpMode() {
 void CScope::CloseScope() {
     if (m_closed) return;
     m_closed = true;
-    {
-        std::lock_guard lock(m_app.m_scopeLock);
-        if (m_app.m_pScope == this) {
-            m_app.m_pScope = nullptr;
-            m_app.m_scopeActive = 0;
-        }
-    }
+    if (m_pParent != nullptr) m_pParent->m_tickHost.DetachScope(this);
     UnregisterHelpButton(m_helpButton);
     if (m_app.m_helpMode != 0) EndHelpMode(m_app);
     hide();
-    // The main window needs no word that the panel went: it finds m_pScope cleared.
+    // The main window needs no word that the panel went: its tick host no longer holds the panel.
 }
 
 // Close, Escape and the close box: the close sequence, then the panel goes once its handler is done.

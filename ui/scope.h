@@ -37,8 +37,8 @@ class CScope : public QDialog, public CScopeView {
     void OnInterpolation();
     void OnHelpMode();
 
-    // The close sequence, once whichever way the panel closes: the tick is cut off (m_pScope and
-    // m_scopeActive cleared under the lock), help mode ends when it is on, the window hides. The
+    // The close sequence, once whichever way the panel closes: the tick is cut off (the tick host lets
+    // the panel go and m_scopeActive is cleared, under the lock), help mode ends when it is on, the window hides. The
     // caller then deletes the panel (its own close paths later, from the event loop).
     void CloseScope();
 

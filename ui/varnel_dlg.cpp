@@ -1,4 +1,4 @@
-// The analyser window: construction, window events, the tick's requests and control lookup.
+// The analyser window: construction, window events and control lookup.
 #include "ui/varnel_dlg.h"
 
 #include <QAbstractButton>
@@ -24,7 +24,15 @@
 CVarnelDlg* g_hMainWnd = nullptr;
 
 CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
-    : QDialog(nullptr), CSpectrumPane(app), m_timers(timers), m_tick(app, *this) {
+    : QDialog(nullptr),
+      CSpectrumPane(app),
+      m_timers(timers),
+      m_tickHost(
+          app, this, [this] { PaintPane(); },
+          [this](bool enable) { Control(kIdHighPassList)->setEnabled(enable); }),
+      m_tick(app, m_tickHost),
+      m_generator(*this),
+      m_settings(*this) {
     // Run by the application's event loop (not an application-modal exec, which would block the panels).
     MakeTopLevelWindow(this);
     const BuiltTemplate built = BuildTemplate(this, MainDialogTemplate(),
@@ -39,8 +47,6 @@ CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
             m_topRow.push_back(widget);
     m_group = static_cast<QGroupBox*>(Control(kIdSpectrumGroup));
     setWindowIcon(ProgramIcon());
-    m_mailbox = new GuiMailbox(this);
-    m_app.m_pMainDlg = this;
     RegisterHelpButton(Button(kIdHelpMode));
     ConnectHandlers();
     connect(&m_inputWatch, &QTimer::timeout, this, &CVarnelDlg::OnInputWatch);
@@ -51,7 +57,6 @@ CVarnelDlg::~CVarnelDlg() {
     StopAcquisitionTick(m_tick, m_timers);
     UnregisterHelpButton(Button(kIdHelpMode));
     if (g_hMainWnd == this) g_hMainWnd = nullptr;
-    if (m_app.m_pMainDlg == this) m_app.m_pMainDlg = nullptr;
 }
 
 QWidget* CVarnelDlg::Control(int id) const {
@@ -79,15 +84,7 @@ void CVarnelDlg::ConnectHandlers() {
     auto click = [this](int id, void (CVarnelDlg::*handler)()) {
         connect(Button(id), &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
-    list(kIdChannelList, &CVarnelDlg::OnChannelChange);
-    list(kIdRangeList, &CVarnelDlg::OnRangeChange);
-    list(kIdHighPassList, &CVarnelDlg::OnHighPassChange);
-    list(kIdFftLengthList, &CVarnelDlg::OnFftLengthChange);
-    list(kIdWindowList, &CVarnelDlg::OnWindowChange);
-    list(kIdPeakLabelsList, &CVarnelDlg::OnPeakLabelsChange);
-    click(kIdBessel, &CVarnelDlg::OnBessel);
-    click(kIdButterworth, &CVarnelDlg::OnButterworth);
-    click(kIdLogFreqScale, &CVarnelDlg::OnLogFreqScale);
+    m_settings.ConnectHandlers();
     click(kIdDynNoiseFloor, &CVarnelDlg::OnDynNoiseFloor);
     click(kIdLinearAmp, &CVarnelDlg::OnLinearAmp);
     click(kIdQuit, &CVarnelDlg::EndRun);
@@ -140,72 +137,16 @@ void CVarnelDlg::OnHelpMode() {
 
 // The panel has no Qt parent: it is a window of its own beside the main window.
 void CVarnelDlg::OnScope() {
-    if (m_app.m_scopeActive && m_app.m_pScope != nullptr) {
-        m_app.m_pScope->OnRestore();
+    if (m_app.m_scopeActive && m_tickHost.Scope() != nullptr) {
+        m_tickHost.Scope()->OnRestore();
         return;
     }
     auto* scope = new CScope(m_app, this);
-    {
-        std::lock_guard lock(m_app.m_scopeLock);
-        m_app.m_pScope = scope;
-    }
+    m_tickHost.AttachScope(scope);
     scope->OnInitDialog();
     scope->show();
 }
 
 void CVarnelDlg::ShowAboutBox() {
     AboutBox::Open(this, m_app);
-}
-
-// ---- The tick's requests (timer thread) ----
-
-float* CVarnelDlg::LockScopeSamples(int32_t* count) {
-    m_app.m_scopeLock.lock();
-    CScope* scope = m_app.m_pScope;
-    if (scope == nullptr || !m_app.m_scopeActive) {
-        m_app.m_scopeLock.unlock();
-        return nullptr;
-    }
-    *count = scope->m_sampleCount;
-    return scope->m_samples.data();
-}
-
-void CVarnelDlg::UnlockScopeSamples() {
-    m_app.m_scopeLock.unlock();
-}
-
-// The panel is looked up when the paint runs: one closed since the request is not painted, and the
-// handshake completes all the same, so the tick never waits out its timeout for it.
-// A request that finds one of its kind still waiting (a tick that gave up waiting for it) adds no
-// other: the waiting paint completes the handshake, so a GUI thread slower than the tick never falls
-// further behind.
-void CVarnelDlg::RequestScopePaint(TimerHandshake& done) {
-    if (m_scopePaintPending.exchange(true, std::memory_order_acq_rel)) return;
-    m_mailbox->Post([this, &done] {
-        m_scopePaintPending.store(false, std::memory_order_release);
-        if (CScope* scope = m_app.m_pScope) scope->OnPaint();
-        done.Complete();
-    });
-}
-
-// The paint runs on the GUI thread; the handshake completes once it has returned, also while the
-// window is minimised (the pane is brought up to date all the same), so the tick keeps its pace.
-void CVarnelDlg::RequestMainPaint(TimerHandshake& done) {
-    if (m_mainPaintPending.exchange(true, std::memory_order_acq_rel)) return;
-    m_mailbox->Post([this, &done] {
-        m_mainPaintPending.store(false, std::memory_order_release);
-        PaintPane();
-        ++m_tickPaints;
-        m_paintStats.Painted();
-        done.Complete();
-    });
-}
-
-bool CVarnelDlg::HighPassListEnabled() const {
-    return m_highPassEnabled.load(std::memory_order_relaxed);
-}
-
-void CVarnelDlg::EnableHighPassList(bool enable) {
-    m_highPassEnabled.store(enable, std::memory_order_relaxed);
-    m_mailbox->Post([this, enable] { Control(kIdHighPassList)->setEnabled(enable); });
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The analyser window: the main window of the program. Its left column holds the transport buttons and
 // the analysis settings, the top row the device and format lists, the rest is the spectrum sheet,
-// which it draws through the spectrum pane it derives from. It also answers the acquisition tick.
+// which it draws through the spectrum pane it derives from. Its settings column owns the analysis
+// settings' lists and their handlers, its tick host answers the acquisition tick, and its generator
+// control runs the generator with the generator panel.
 //
 // Every member function runs on the GUI thread unless its comment says otherwise.
 #include <QDialog>
 #include <QString>
 #include <QTimer>
-#include <atomic>
 #include <map>
 #include <vector>
 
@@ -15,8 +16,9 @@
 #include "core/acquisition_tick.h"
 #include "display/pane.h"
 #include "ui/format_text.h"
-#include "ui/gui_mailbox.h"
-#include "ui/paint_stats.h"
+#include "ui/generator_control.h"
+#include "ui/settings_column.h"
+#include "ui/window_tick_host.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -28,7 +30,7 @@ class HelpRelay;
 class SheetWidget;
 class TimerService;
 
-class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
+class CVarnelDlg : public QDialog, public CSpectrumPane {
   public:
     // The window of app (not shown yet); timers run the acquisition tick.
     explicit CVarnelDlg(CVarnelApp& app, TimerService& timers);
@@ -48,17 +50,9 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void OnSheetPress(QPoint panePos);
 
     // ---- Analysis settings ----
+    // Every list of the left column and the top row filled and selected from the stored values;
+    // nothing opened, no handler run.
     void OnSettingsInit();
-    void FillRangeList(int rate) override;
-    void OnHighPassChange();
-    void OnBessel();
-    void OnButterworth();
-    void OnChannelChange();
-    void OnRangeChange();
-    void OnLogFreqScale();
-    void OnFftLengthChange();
-    void OnWindowChange();
-    void OnPeakLabelsChange();
     // Asks an open scope panel to rebuild its graticule and repaint.
     void RefreshScope();
 
@@ -69,7 +63,7 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void FillOutFormatList();
     // Selects the output format of a source's width and rate and disables the list.
     void LockOutFormat(int bits, int rate);
-    // The rate, channels and bits of a format list's selected entry.
+    // The rate, channels and bits of a format list's selected entry, from the code it carries.
     ParsedFormat SelectedFormat(int listId) const;
     void ParseInFormat();
     void ParseOutFormat();
@@ -106,16 +100,11 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     // A new About box over this window, window-modal; returns at once.
     void ShowAboutBox();
 
-    // ---- The generator's run control ----
+    // ---- The generator ----
     // The Generator button: opens the panel (or raises the open one) and hands it the output device.
     void OnGenerator();
-    void StartGeneratorOutput();
-    // The panel closed: the output stays open, the analyser and Record return to the main window.
-    void OnGeneratorClosed();
-    // For the panel's Start and Stop. RunGenerator may show a message box, during which the panel
-    // can close: its caller must not touch the panel afterwards unless it still exists.
-    bool RunGenerator();
-    void HaltGenerator();
+    // The input and the file give way (to the generator).
+    void CloseSources();
     void ResetAfterGeneratorStop();
     // The analyser loses its source: empty sheet, display off, plain title.
     void EmptySpectrum();
@@ -132,18 +121,10 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     // Stops every activity in order: timers, streams, file, recording, surfaces, panels.
     void OnDestroy();
 
-    // ---- The frequency-range list as the sheet reads it ----
+    // ---- The frequency-range list as the sheet reads it: the settings column's ----
     const char* RangeListText(int index) const override;
     int RangeListCurrent() const override;
-
-    // ---- TickHost: called on the timer thread ----
-    // The open panel's samples under the application's m_scopeLock, held until UnlockScopeSamples.
-    float* LockScopeSamples(int32_t* count) override;
-    void UnlockScopeSamples() override;
-    void RequestScopePaint(TimerHandshake& done) override;
-    void RequestMainPaint(TimerHandshake& done) override;
-    bool HighPassListEnabled() const override;
-    void EnableHighPassList(bool enable) override;
+    void FillRangeList(int rate) override;
 
     // Controls by id, and typed views of them.
     QWidget* Control(int id) const;
@@ -151,7 +132,10 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     QAbstractButton* Button(int id) const;
 
     TimerService& m_timers;
+    WindowTickHost m_tickHost;
     CAcquisitionTick m_tick;
+    GeneratorControl m_generator;
+    SettingsColumn m_settings;
     SheetWidget* m_sheet = nullptr;
     QGroupBox* m_group = nullptr;
     std::map<int, QWidget*> m_controls;
@@ -163,11 +147,6 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     int m_windowWidth = 0, m_windowHeight = 0;
     int m_sheetFrameWidth = 0, m_sheetFrameHeight = 0;
 
-    int32_t m_highPassType = 2;  // 1 Bessel, 2 Butterworth, read at set-up
-    int m_rangeListRate = 0;     // the rate list 1011 was filled for, 0 while it is empty
-    int m_tickPaints = 0;        // paints the tick asked for and got
-    PaintStats m_paintStats;
-    GuiMailbox* m_mailbox = nullptr;   // the timer thread's requests to this window
     HelpRelay* m_helpRelay = nullptr;  // the help table and tooltip, from the initialisation on
 
     int m_inDeviceIndex = 0, m_outDeviceIndex = 0;  // the entries that matched the stored names
@@ -193,15 +172,10 @@ class CVarnelDlg : public QDialog, public CSpectrumPane, public TickHost {
     void StartFilePlayback(const QString& path);
     void FollowAnalysedFormat();
     void SetButton(int id, const char* text, bool checked);
-    bool GeneratorOn() const;
-    void AnalyseGenerator();
     void SetChecked(int id, bool checked);
 
-    QTimer m_inputWatch;                        // 4 times a second while the input is open
-    QString m_plainTitle;                       // the window's title while the input delivers
-    std::atomic<bool> m_highPassEnabled{true};  // what the tick last asked for list 1012
-    // A paint the tick asked for waits in the mailbox.
-    std::atomic<bool> m_scopePaintPending{false}, m_mainPaintPending{false};
+    QTimer m_inputWatch;   // 4 times a second while the input is open
+    QString m_plainTitle;  // the window's title while the input delivers
     bool m_ended = false;
 };
 

@@ -89,7 +89,7 @@ void CVarnelDlg::FillInFormatList() {
             if (wave.m_inCaps[s].m_formats & f.m_code)
                 formats->addItem(FormatListText(f.m_code, true), f.m_code);
     }
-    SelectCode(formats, static_cast<uint32_t>(ReadStoredInt(m_app.m_preferences, "IN_WAVE_FORMAT")));
+    SelectCode(formats, static_cast<uint32_t>(ReadStoredInt(m_app.m_preferences, stored_key::kInFormat)));
     ParseInFormat();
 }
 
@@ -105,7 +105,7 @@ void CVarnelDlg::FillOutFormatList() {
     for (const FormatCode& f : kFormatCodes)
         if (wave.m_outCaps[s].m_formats & f.m_code)
             formats->addItem(FormatListText(f.m_code, false), f.m_code);
-    m_outFormatCode = static_cast<uint32_t>(ReadStoredInt(m_app.m_preferences, "OUT_WAVE_FORMAT"));
+    m_outFormatCode = static_cast<uint32_t>(ReadStoredInt(m_app.m_preferences, stored_key::kOutFormat));
     SelectCode(formats, m_outFormatCode);
     ParseOutFormat();
 }
@@ -119,8 +119,17 @@ void CVarnelDlg::LockOutFormat(int bits, int rate) {
     Control(kIdOutputFormat)->setEnabled(false);
 }
 
+// Every entry carries its format code; the code, not the text, says the format. An empty list gives a
+// rate and width of 0.
 ParsedFormat CVarnelDlg::SelectedFormat(int listId) const {
-    return ParseFormatText(Combo(listId)->currentText().toUtf8().constData());
+    const uint32_t code = Combo(listId)->currentData().toUInt();
+    ParsedFormat f;
+    for (const FormatCode& entry : kFormatCodes)
+        if (entry.m_code == code) {
+            f.rate = static_cast<int32_t>(entry.m_rate);
+            f.bits = entry.m_bits;
+        }
+    return f;
 }
 
 // The selected input device and format become the transport's choice for its next open.
@@ -153,7 +162,8 @@ void CVarnelDlg::ApplyInputDevice() {
 
 void CVarnelDlg::OnInFormatChange() {
     const QComboBox* formats = Combo(kIdInputFormat);
-    m_app.m_preferences.WriteInt("IN_WAVE_FORMAT", static_cast<int32_t>(formats->currentData().toUInt()));
+    m_app.m_preferences.WriteInt(stored_key::kInFormat,
+                                 static_cast<int32_t>(formats->currentData().toUInt()));
     ApplyInputChoice();
 }
 
@@ -180,7 +190,7 @@ void CVarnelDlg::OnOutDeviceChange() {
     if (!changed) return;
     const CWave& wave = m_app.m_wave;
     const int previous = wave.m_outDevice;
-    const bool generator = GeneratorOn();
+    const bool generator = m_generator.On();
     // A file goes on where it was, the generator goes on, on the new device; a device that refuses
     // gives way to the previous one again, with nothing sounding on it unasked.
     if (!Report(m_app.m_transport.SelectOutput(s, wave.m_outBits, wave.m_outRate))) {
@@ -198,7 +208,7 @@ void CVarnelDlg::OnOutFormatChange() {
     m_outFormatCode = Combo(kIdOutputFormat)->currentData().toUInt();
     const ParsedFormat f = SelectedFormat(kIdOutputFormat);
     const int device = Combo(kIdOutputDevice)->currentIndex();
-    const bool generator = GeneratorOn();
+    const bool generator = m_generator.On();
     if (!Report(m_app.m_transport.SelectOutput(device, f.bits, f.rate))) {
         // The previous format again, on the list and on the device.
         SelectCode(Combo(kIdOutputFormat),
@@ -208,10 +218,10 @@ void CVarnelDlg::OnOutFormatChange() {
         return;
     }
     if (generator) {
-        if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->RefreshAllToneScales();
+        m_generator.RefreshToneScales();
         if (!wave.InputOpen()) FollowAnalysedFormat();
     }
-    m_app.m_preferences.WriteInt("OUT_WAVE_FORMAT", static_cast<int32_t>(m_outFormatCode));
+    m_app.m_preferences.WriteInt(stored_key::kOutFormat, static_cast<int32_t>(m_outFormatCode));
     RefreshScope();
     ShowTransport();
 }

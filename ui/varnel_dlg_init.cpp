@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/stored_values.h"
 #include "res/control_ids.h"
 #include "res/help_table.h"
 #include "ui/help_mode.h"
@@ -43,27 +44,27 @@ int CVarnelDlg::OnInitDialog() {
     OnSettingsInit();
 
     CPreferences& prefs = m_app.m_preferences;
-    m_highPassType = std::clamp(prefs.ReadInt("HIGHPASSTYPE", 2), 1, 2);
-    SetChecked(kIdBessel, m_highPassType == 1);
-    SetChecked(kIdButterworth, m_highPassType == 2);
+    const int32_t highPassType = std::clamp(prefs.ReadInt(stored_key::kHighPassType, 2), 1, 2);
+    SetChecked(kIdBessel, highPassType == 1);
+    SetChecked(kIdButterworth, highPassType == 2);
 
-    m_app.m_noiseFloorDisp = prefs.ReadInt("NoiseFloorDisp", 0);
+    m_app.m_noiseFloorDisp = prefs.ReadInt(stored_key::kNoiseFloorDisp, 0);
     const bool dynamicBox = m_app.m_noiseFloorDisp != 0;
     Control(kIdLinearAmp)->setVisible(!dynamicBox);
     Control(kIdDynNoiseFloor)->setVisible(dynamicBox);
     if (dynamicBox) {
-        m_dynNoiseFloor = prefs.ReadInt("DynNoiseFloor", 1);
+        m_dynNoiseFloor = prefs.ReadInt(stored_key::kDynNoiseFloor, 1);
         SetChecked(kIdDynNoiseFloor, m_dynNoiseFloor != 0);
         m_app.m_linearAmp = 0;
     } else {
-        m_app.m_linearAmp = prefs.ReadInt("LinearAmp", 0);
+        m_app.m_linearAmp = prefs.ReadInt(stored_key::kLinearAmp, 0);
         SetChecked(kIdLinearAmp, m_app.m_linearAmp != 0);
         m_dynNoiseFloor = 1;
     }
 
     BuildHelpTable();
 
-    m_app.m_logFreqScale = prefs.ReadInt("LogFreqScale", 0);
+    m_app.m_logFreqScale = prefs.ReadInt(stored_key::kLogFreqScale, 0);
     SetChecked(kIdLogFreqScale, m_app.m_logFreqScale != 0);
     if (m_app.m_logFreqScale != 0) Combo(kIdRangeList)->setCurrentIndex(4);
 

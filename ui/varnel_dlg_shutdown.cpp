@@ -1,40 +1,29 @@
 // The end of the analyser window's run: every activity stopped in order before the event loop ends.
 #include <QCoreApplication>
-#include <chrono>
-#include <thread>
 
 #include "platform/timer_service.h"
-#include "ui/gen_dlg.h"
 #include "ui/help_mode.h"
 #include "ui/scope.h"
 #include "ui/varnel_dlg.h"
 
-namespace {
-
-void Pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-}  // namespace
-
 void CVarnelDlg::EndRun() {
     if (m_ended) return;
     m_ended = true;
-    m_paintStats.Report();
+    m_tickHost.m_paintStats.Report();
     hide();
     OnDestroy();
     QCoreApplication::exit(0);
 }
 
-// Timers first, so no tick or lamp runs while the rest goes; then the streams, with pauses that let
-// the audio threads leave before the file, the recording and the surfaces are released.
+// Timers first, so no tick or lamp runs while the rest goes; then the streams. Every audio thread has
+// been joined when the transport returns, so the file, the recording and the surfaces go at once.
 void CVarnelDlg::OnDestroy() {
     StopAcquisitionTick(m_tick, m_timers);
-    if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->KillSaturationTimer();
+    m_generator.StopLamp();
     m_app.m_genSatTimerId = 0;
     m_app.m_genSatTimerOn = 0;
     // The scope goes now that no tick can copy into it or ask for its paint.
-    if (CScope* scope = m_app.m_pScope) {
+    if (CScope* scope = m_tickHost.Scope()) {
         scope->CloseScope();
         delete scope;
     }
@@ -43,14 +32,8 @@ void CVarnelDlg::OnDestroy() {
     // thread is gone before the file it reads.
     SuspendStreams(true);
     m_app.m_transport.CloseSource();
-    Pause(200);
 
     std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());
     EndHelpMode(m_app);
-    // The panel goes with the window: its close sequence now, the object at once (the event loop that
-    // would delete it later is ending).
-    if (CGenDlg* panel = m_app.m_pGenDlg) {
-        panel->ClosePanel();
-        delete panel;
-    }
+    m_generator.ClosePanel();
 }

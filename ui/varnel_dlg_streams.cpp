@@ -1,6 +1,7 @@
 // The spectrum display's switch and the display boxes.
 #include <QAbstractButton>
 
+#include "core/stored_values.h"
 #include "res/control_ids.h"
 #include "ui/sheet_widget.h"
 #include "ui/varnel_dlg.h"
@@ -26,14 +27,14 @@ void CVarnelDlg::StopSpectrumDisplay() {
 
 void CVarnelDlg::OnDynNoiseFloor() {
     m_dynNoiseFloor = Button(kIdDynNoiseFloor)->isChecked() ? 1 : 0;
-    m_app.m_preferences.WriteInt("DynNoiseFloor", m_dynNoiseFloor);
+    m_app.m_preferences.WriteInt(stored_key::kDynNoiseFloor, m_dynNoiseFloor);
     m_floorRestart = true;
     BuildNoiseKernel();
 }
 
 void CVarnelDlg::OnLinearAmp() {
     m_app.m_linearAmp = Button(kIdLinearAmp)->isChecked() ? 1 : 0;
-    m_app.m_preferences.WriteInt("LinearAmp", m_app.m_linearAmp);
+    m_app.m_preferences.WriteInt(stored_key::kLinearAmp, m_app.m_linearAmp);
     m_floorRestart = true;
     RedrawSheet();
 }

@@ -8,10 +8,9 @@
 #include <QGroupBox>
 #include <cstring>
 
-#include "audio/path_text.h"
+#include "platform/path_text.h"
 #include "res/control_ids.h"
 #include "ui/file_dialogs.h"
-#include "ui/gen_dlg.h"
 #include "ui/message_box.h"
 #include "ui/transport_view.h"
 #include "ui/varnel_dlg.h"
@@ -37,10 +36,6 @@ void CVarnelDlg::SetGroupTitle(const QString& title) {
     m_group->setTitle(title);
 }
 
-bool CVarnelDlg::GeneratorOn() const {
-    return m_app.m_genRunning || m_app.m_genActive;
-}
-
 // The buttons of both windows as the transport's state says.
 void CVarnelDlg::ShowTransport() {
     const TransportLook look = LookOf(m_app.m_transport.State(), m_app.m_spectrumRunning != 0);
@@ -51,7 +46,7 @@ void CVarnelDlg::ShowTransport() {
     Apply(Button(kIdRecord), look.record);
     Control(kIdOutputFormat)->setEnabled(look.outputFormatEnabled);
     Control(kIdInputFormat)->setEnabled(look.inputFormatEnabled);
-    if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->ShowRunState(look);
+    m_generator.ShowRunState(look);
     WatchInput(m_app.m_wave.InputOpen());
 }
 
@@ -87,7 +82,7 @@ bool CVarnelDlg::Report(const TransportResult& result) {
 
 // The analysed format changed: the filter, the range list, the sheet and the scope follow it.
 void CVarnelDlg::FollowAnalysedFormat() {
-    OnHighPassChange();
+    m_settings.OnHighPassChange();
     FillRangeList(m_app.m_sampleRate);
     RedrawSheet();
     RefreshScope();

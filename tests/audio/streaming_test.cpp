@@ -25,8 +25,8 @@
 #include "platform/timer_clock.h"
 #include "platform/virtual_devices.h"
 #include "tests/audio/wav_fixture.h"
-#include "tests/support/wait_until.h"
 #include "tests/gen/gen_rig.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/wave_test_access.h"
 
 namespace {
@@ -69,7 +69,6 @@ class StreamingTest : public ::testing::Test {
         m_dir = ::mkdtemp(pattern);
         m_fft = std::make_unique<Cfft>();
         m_wave = std::make_unique<CWave>(m_settings, *m_fft);
-        m_wave->m_closeSettleMs = 0;
         m_wave->ConnectGenerator(m_rig.gen.get(), &m_genRunning, &m_genActive);
         m_wave->m_numOutDevices = static_cast<int32_t>(AudioOutDeviceCount()) + 1;  // the mapper entry last
         m_virtualOut = static_cast<int>(AudioOutDeviceCount()) - 1;

@@ -67,7 +67,6 @@ class TransportTest : public ::testing::Test {
         m_dir = ::mkdtemp(pattern);
         m_fft = std::make_unique<Cfft>();
         m_wave = std::make_unique<CWave>(m_settings, *m_fft);
-        m_wave->m_closeSettleMs = 0;
         m_wave->m_numOutDevices = static_cast<int32_t>(AudioOutDeviceCount()) + 1;  // the mapper entry last
         m_wave->m_numInDevices = static_cast<int32_t>(AudioInDeviceCount());
         m_virtualOut = static_cast<int>(AudioOutDeviceCount()) - 1;

@@ -32,7 +32,6 @@ class WavReaderTest : public ::testing::Test {
         m_dir = ::mkdtemp(pattern);
         m_fft = std::make_unique<Cfft>();
         m_wave = std::make_unique<CWave>(m_settings, *m_fft);
-        m_wave->m_closeSettleMs = 0;
         m_previousSink = SetMessageSink([this](const std::string& text, const std::string& caption) {
             m_messages.push_back(caption + ": " + text);
         });

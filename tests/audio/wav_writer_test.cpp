@@ -37,7 +37,6 @@ class WavWriterTest : public ::testing::Test {
         m_path = m_dir + "/rec.wav";
         m_fft = std::make_unique<Cfft>();
         m_wave = std::make_unique<CWave>(m_settings, *m_fft);
-        m_wave->m_closeSettleMs = 0;
     }
     void TearDown() override {
         m_wave.reset();

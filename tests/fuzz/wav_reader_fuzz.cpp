@@ -55,7 +55,6 @@ void PlayFewBlocks(CWave& wave, int bits) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SetMessageSink([](const std::string&, const std::string&) {});
-    TheReader().wave->m_closeSettleMs = 0;
     return 0;
 }
 

@@ -28,6 +28,7 @@
 #include "core/app.h"
 #include "res/control_ids.h"
 #include "ui/about_dlg.h"
+#include "ui/app_startup.h"
 #include "ui/fixed_size_windows.h"
 #include "ui/gen_dlg.h"
 #include "ui/message_box.h"
@@ -95,7 +96,7 @@ std::vector<Stop> Stops() {
          [] {
              CloseActiveModal();
              g_hMainWnd->Button(kIdGenerator)->click();
-             if (theApp.m_pGenDlg != nullptr) theApp.m_pGenDlg->Button(kIdGenStart)->click();
+             if (CGenDlg* panel = g_hMainWnd->m_generator.Panel()) panel->Button(kIdGenStart)->click();
          }},
         {"scope", [] { g_hMainWnd->Button(kIdScope)->click(); }},
     };
@@ -153,5 +154,5 @@ int main(int argc, char** argv) {
     Tour tour;
     // The window exists once the start-up's event loop runs.
     QTimer::singleShot(kSettleMs, [&tour] { tour.Begin(); });
-    return theApp.InitInstance();
+    return RunProgram(theApp);
 }

@@ -34,7 +34,7 @@ class GeneratorTest : public TransportTest {
         if (!dlg) OpenOnVirtualDevices();
         PickText(kIdOutputFormat, format);
         Click(kIdGenerator);
-        return app->m_pGenDlg;
+        return dlg->m_generator.Panel();
     }
 
     // Types text into an edit box and presses Enter there.
@@ -90,7 +90,7 @@ TEST_F(GeneratorTest, TypedValuesAreClampedAndRewrittenFromTheSliders) {
     EXPECT_EQ(Stored("GEN_FREQ0"), "20000000");  // Enter saves
 
     // Enter in an edit neither starts the generator nor closes the panel.
-    EXPECT_EQ(app->m_pGenDlg, panel);
+    EXPECT_EQ(dlg->m_generator.Panel(), panel);
     EXPECT_EQ(app->m_genActive, 0);
     EXPECT_EQ(panel->Button(kIdGenStart)->text(), "Start");
 }
@@ -170,7 +170,7 @@ TEST_F(GeneratorTest, EveryClosePathCommitsSavesAndEndsThePanelOnce) {
         EXPECT_TRUE(Box(kIdRecord)->isEnabled());
         panel->Edit(kIdGenLevelEdit + 3)->setText(QString::number(level));  // typed, not committed
         close(panel);
-        EXPECT_EQ(app->m_pGenDlg, nullptr);
+        EXPECT_EQ(dlg->m_generator.Panel(), nullptr);
         EXPECT_EQ(Stored("GEN_FREQ_ATT3"), std::to_string(level));
         EXPECT_FALSE(Box(kIdRecord)->isEnabled());
         EXPECT_EQ(app->m_genRunning, 0);
@@ -239,11 +239,11 @@ TEST_F(GeneratorTest, AFormatChangeFinishesTheGeneratorsRecordingFirst) {
 TEST_F(GeneratorTest, TheGeneratorButtonRaisesTheOnePanel) {
     CGenDlg* panel = OpenPanel();
     Click(kIdGenerator);
-    EXPECT_EQ(app->m_pGenDlg, panel);
+    EXPECT_EQ(dlg->m_generator.Panel(), panel);
     Click(kIdOpenAudioInput);  // the input takes over; the panel stays
     EXPECT_EQ(app->m_genRunning, 0);
     Click(kIdGenerator);
-    EXPECT_EQ(app->m_pGenDlg, panel);
+    EXPECT_EQ(dlg->m_generator.Panel(), panel);
 }
 
 TEST_F(GeneratorTest, ClosingInHelpModeLeavesNoHelpButtonCheckedAndNoHelpCursor) {
@@ -372,7 +372,7 @@ TEST_F(GeneratorTest, ClosingThePanelUnderStartsMessageIsSafe) {
     VirtualOutputFaults().FailNextOpen(kAudioNoDriver);
     panel->Button(kIdGenStart)->click();
     EXPECT_TRUE(alive.isNull());
-    EXPECT_EQ(app->m_pGenDlg, nullptr);
+    EXPECT_EQ(dlg->m_generator.Panel(), nullptr);
     EXPECT_EQ(app->m_genRunning, 0);
     EXPECT_EQ(app->m_genActive, 0);
 }
@@ -408,7 +408,7 @@ TEST_F(GeneratorTest, TheDitherBoxSwitchesTheEnginesDither) {
     EXPECT_EQ(Stored("GEN_DITHER"), "0");
     panel->Button(kIdGenClose)->click();
     Click(kIdGenerator);
-    EXPECT_FALSE(app->m_pGenDlg->Button(kIdGenDither)->isChecked());
+    EXPECT_FALSE(dlg->m_generator.Panel()->Button(kIdGenDither)->isChecked());
     EXPECT_FALSE(app->m_wavGen.Dither());
 }
 

@@ -17,6 +17,7 @@
 #include "tests/audio/wav_fixture.h"
 #include "tests/support/wave_test_access.h"
 #include "tone_feeder.h"
+#include "ui/app_startup.h"
 #include "ui/gen_dlg.h"
 #include "ui/program_locale.h"
 #include "ui/sheet_widget.h"
@@ -33,12 +34,12 @@ TEST_F(WindowTest, AStoreThatCannotBeWrittenEndsTheStartUpWithItsMessageAndNoWin
     app->m_configDir = blocker;  // the organisation's folder cannot be made under a file
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(app->InitInstance(), 0);
+    EXPECT_EQ(RunProgram(*app), 0);
     EXPECT_GE(clock.elapsed(), 500);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "REGISTER ERROR: Could not Write to Windows Register Data Base\n" + blocker +
                                "/Malvo: Not a directory");
-    EXPECT_EQ(app->m_pMainDlg, nullptr);
+    EXPECT_EQ(g_hMainWnd, nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible());
 }
@@ -46,12 +47,12 @@ TEST_F(WindowTest, AStoreThatCannotBeWrittenEndsTheStartUpWithItsMessageAndNoWin
 TEST_F(WindowTest, StartUpRunsTheWindowUntilItEndsAndThenCloses) {
     bool windowSeen = false;
     QTimer::singleShot(300, [&] {
-        windowSeen = app->m_pMainDlg != nullptr && app->m_pMainDlg->isVisible() && app->m_tickTimer != 0;
-        app->m_pMainDlg->EndRun();
+        windowSeen = g_hMainWnd != nullptr && g_hMainWnd->isVisible() && app->m_tickTimer != 0;
+        g_hMainWnd->EndRun();
     });
-    EXPECT_EQ(app->InitInstance(), 0);
+    EXPECT_EQ(RunProgram(*app), 0);
     EXPECT_TRUE(windowSeen);
-    EXPECT_EQ(app->m_pMainDlg, nullptr);
+    EXPECT_EQ(g_hMainWnd, nullptr);
     EXPECT_EQ(app->m_tickTimer, 0);
     EXPECT_EQ(app->m_preferences.m_hPrefKey, nullptr);
     EXPECT_EQ(app->m_title.rfind("Varnel ", 0), 0u);
@@ -93,8 +94,8 @@ TEST_F(WindowTest, ShutDownFromEveryStateStopsEverythingInTime) {
         CWave& wave = app->m_wave;
         app->m_spectrumRunning = 1;
         // The generator panel open, its lamp timer running.
-        auto* panel = new CGenDlg(*app, dlg.get());
-        app->m_pGenDlg = panel;
+        auto* panel = new CGenDlg(*app, &dlg->m_generator);
+        dlg->m_generator.Adopt(panel);
         panel->OnInitDialog();
         ASSERT_EQ(app->m_genSatTimerOn, 1);
         if (state == kPlayingFile) {
@@ -121,7 +122,7 @@ TEST_F(WindowTest, ShutDownFromEveryStateStopsEverythingInTime) {
         dlg->EndRun();
         EXPECT_LT(clock.elapsed(), 2000);
         EXPECT_EQ(app->m_tickTimer, 0);
-        EXPECT_EQ(app->m_pGenDlg, nullptr);  // closed and deleted with the window
+        EXPECT_EQ(dlg->m_generator.Panel(), nullptr);  // closed and deleted with the window
         EXPECT_EQ(app->m_genSatTimerId, 0);
         EXPECT_EQ(app->m_genSatTimerOn, 0);
         EXPECT_FALSE(wave.InputOpen());
@@ -152,10 +153,10 @@ TEST_F(WindowTest, TheTickKeepsItsPaceWhileTheWindowIsMinimised) {
     app->m_spectrumRunning = 1;
     dlg->showMinimized();
     Spin(200);
-    const int before = dlg->m_tickPaints;
+    const int before = dlg->m_tickHost.m_tickPaints;
     Spin(1000);
     // 30 a second when the machine keeps up; a loaded machine still gets most of them.
-    EXPECT_GT(dlg->m_tickPaints - before, 15);
+    EXPECT_GT(dlg->m_tickHost.m_tickPaints - before, 15);
     EXPECT_GE(dlg->m_labelsShown, 1);
 }
 
@@ -211,9 +212,9 @@ TEST_F(WindowTest, SettingsChangesDuringTheTickAreSafe) {
         if (round % 3 == 0) Click(kIdLogFreqScale);
         Spin(7);
     }
-    const int before = dlg->m_tickPaints;
+    const int before = dlg->m_tickHost.m_tickPaints;
     Spin(300);
-    EXPECT_GT(dlg->m_tickPaints, before);
+    EXPECT_GT(dlg->m_tickHost.m_tickPaints, before);
     EXPECT_EQ(app->m_fft.Length(), app->m_fftLength);
 }
 
@@ -247,19 +248,19 @@ TEST_F(WindowTest, PaintRequestsWaitingInTheMailboxAreNotRepeated) {
     Open();
     StopAcquisitionTick(dlg->m_tick, *timers);
     TimerHandshake done;
-    const int before = dlg->m_tickPaints;
+    const int before = dlg->m_tickHost.m_tickPaints;
     for (int i = 0; i < 5; ++i) {
         done.Arm();
-        dlg->RequestMainPaint(done);
+        dlg->m_tickHost.RequestMainPaint(done);
     }
     QCoreApplication::processEvents();
     Spin(50);
-    EXPECT_EQ(dlg->m_tickPaints, before + 1);
+    EXPECT_EQ(dlg->m_tickHost.m_tickPaints, before + 1);
     EXPECT_TRUE(done.Wait(std::chrono::milliseconds(0)));
     done.Arm();
-    dlg->RequestMainPaint(done);  // a request after the paint ran posts anew
+    dlg->m_tickHost.RequestMainPaint(done);  // a request after the paint ran posts anew
     Spin(50);
-    EXPECT_EQ(dlg->m_tickPaints, before + 2);
+    EXPECT_EQ(dlg->m_tickHost.m_tickPaints, before + 2);
 }
 
 // Each tick repaints only what changed on the pane; after spectra that move (a tone, then another, its

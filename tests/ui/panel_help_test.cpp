@@ -17,11 +17,11 @@ class PanelHelpTest : public TransportTest {
         OpenOnVirtualDevices();
         Click(kIdGenerator);
         Click(kIdScope);
-        ASSERT_NE(app->m_pGenDlg, nullptr);
-        ASSERT_NE(app->m_pScope, nullptr);
+        ASSERT_NE(dlg->m_generator.Panel(), nullptr);
+        ASSERT_NE(dlg->m_tickHost.Scope(), nullptr);
     }
-    QAbstractButton* GenHelp() const { return app->m_pGenDlg->Button(kIdHelpMode); }
-    QAbstractButton* ScopeHelp() const { return app->m_pScope->m_helpButton; }
+    QAbstractButton* GenHelp() const { return dlg->m_generator.Panel()->Button(kIdHelpMode); }
+    QAbstractButton* ScopeHelp() const { return dlg->m_tickHost.Scope()->m_helpButton; }
 
     // The text a panel's tip shows after the pointer moved to pos in it; empty when hidden.
     static QString ShownAfterMove(QWidget* panel, HelpRelay* relay, QPoint pos) {
@@ -71,7 +71,7 @@ TEST_F(PanelHelpTest, APanelOpenedInHelpModeTakesTwoPressesToEndIt) {
 TEST_F(PanelHelpTest, ThePanelsShowTheirHelpTexts) {
     OpenAll();
     Click(kIdHelpMode);
-    CGenDlg* gen = app->m_pGenDlg;
+    CGenDlg* gen = dlg->m_generator.Panel();
     HelpRelay* genHelp = gen->m_helpRelay;
     ASSERT_EQ(genHelp->Tools().size(), 29u);
     const QRect output = genHelp->RectOf(gen->Control(kIdGenOutputGroup));
@@ -82,7 +82,7 @@ TEST_F(PanelHelpTest, ThePanelsShowTheirHelpTexts) {
     EXPECT_EQ(ShownAfterMove(gen, genHelp, output.topLeft() + QPoint(2, 2)), Help(124));  // unshrunk
     EXPECT_EQ(ShownAfterMove(gen, genHelp, genHelp->RectOf(gen->Control(kIdGenDither)).center()), Help(136));
 
-    CScope* scope = app->m_pScope;
+    CScope* scope = dlg->m_tickHost.Scope();
     HelpRelay* scopeHelp = scope->m_helpRelay;
     ASSERT_EQ(scopeHelp->Tools().size(), 4u);
     const QRect trace = scopeHelp->RectOf(scope->m_area);

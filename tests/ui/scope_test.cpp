@@ -31,7 +31,7 @@ class ScopeTest : public WindowTest {
 
     CScope* OpenScope() {
         Click(kIdScope);
-        return app->m_pScope;
+        return dlg->m_tickHost.Scope();
     }
 
     static int ScopeWindows() {
@@ -77,7 +77,7 @@ TEST_F(ScopeTest, ScopeOpensOneTopLevelPanelAndASecondPressRaisesIt) {
 
     scope->showMinimized();
     Click(kIdScope);
-    EXPECT_EQ(app->m_pScope, scope);
+    EXPECT_EQ(dlg->m_tickHost.Scope(), scope);
     EXPECT_EQ(ScopeWindows(), 1);
     EXPECT_FALSE(scope->isMinimized());
     EXPECT_TRUE(scope->isVisible());
@@ -219,7 +219,7 @@ TEST_F(ScopeTest, EveryWayOfClosingRunsTheCloseSequence) {
                     scope->close();
                     break;
             }
-            EXPECT_EQ(app->m_pScope, nullptr);
+            EXPECT_EQ(dlg->m_tickHost.Scope(), nullptr);
             EXPECT_EQ(app->m_scopeActive, 0);
             EXPECT_FALSE(Box(kIdHelpMode)->isChecked());
             EXPECT_EQ(app->m_helpMode, 0);
@@ -257,11 +257,11 @@ TEST_F(ScopeTest, APaintRequestWithoutAPanelStillCompletes) {
     Open();
     TimerHandshake done;
     done.Arm();
-    dlg->RequestScopePaint(done);
+    dlg->m_tickHost.RequestScopePaint(done);
     Spin(20);
     EXPECT_TRUE(done.Wait(std::chrono::milliseconds(0)));
     int32_t count = -1;
-    EXPECT_EQ(dlg->LockScopeSamples(&count), nullptr);
+    EXPECT_EQ(dlg->m_tickHost.LockScopeSamples(&count), nullptr);
 }
 
 // Panels opened and closed against a fast tick that copies into them and waits for their paints,
@@ -288,7 +288,7 @@ TEST_F(ScopeTest, ClosingWhileTicksAndSliderPaintsRun) {
         ASSERT_NE(second, first.data());
         Spin(round % 5);
         ASSERT_TRUE(Gone(first));
-        EXPECT_EQ(app->m_pScope, second);
+        EXPECT_EQ(dlg->m_tickHost.Scope(), second);
         EXPECT_EQ(app->m_scopeActive, 1);
         second->close();
         Gone(second);
@@ -299,10 +299,10 @@ TEST_F(ScopeTest, ClosingWhileTicksAndSliderPaintsRun) {
     dlg->m_tick.m_paintTimeout = std::chrono::milliseconds(1000);
     StartAcquisitionTick(dlg->m_tick, *timers);
     CScope* last = OpenScope();
-    const int before = dlg->m_tickPaints;
+    const int before = dlg->m_tickHost.m_tickPaints;
     Spin(1000);
-    EXPECT_GE(dlg->m_tickPaints, before + 5);
-    EXPECT_EQ(app->m_pScope, last);
+    EXPECT_GE(dlg->m_tickHost.m_tickPaints, before + 5);
+    EXPECT_EQ(dlg->m_tickHost.Scope(), last);
 }
 
 // The run ends with the panel open: the tick is stopped first, then the panel goes.
@@ -314,7 +314,7 @@ TEST_F(ScopeTest, ShutDownWithThePanelOpen) {
     dlg->EndRun();
     EXPECT_EQ(app->m_tickTimer, 0);
     EXPECT_TRUE(scope.isNull());
-    EXPECT_EQ(app->m_pScope, nullptr);
+    EXPECT_EQ(dlg->m_tickHost.Scope(), nullptr);
     EXPECT_EQ(app->m_scopeActive, 0);
 }
 

@@ -119,9 +119,9 @@ TEST_F(TransportTest, TheInputIsCapturedAnalysedAndRecorded) {
     saveAnswer = rec;
     Click(kIdRecord);
     EXPECT_EQ(Box(kIdRecord)->text(), "Stop Recording");
-    const int before = dlg->m_tickPaints;
+    const int before = dlg->m_tickHost.m_tickPaints;
     Spin(500);
-    EXPECT_GT(dlg->m_tickPaints, before);
+    EXPECT_GT(dlg->m_tickHost.m_tickPaints, before);
     Click(kIdRecord);
     EXPECT_EQ(Box(kIdRecord)->text(), "Record");
     const auto size = std::filesystem::file_size(rec.toStdString());

@@ -29,7 +29,6 @@ class WindowTest : public ::testing::Test {
         ASSERT_TRUE(m_configDir.isValid());
         app = std::make_unique<CVarnelApp>();
         app->m_configDir = m_configDir.path().toStdString();
-        app->m_wave.m_closeSettleMs = 0;
         SetMessageBoxResponder(
             [this](QWidget*, const QString& text, const QString& caption, QMessageBox::Icon) {
                 messages.push_back((caption + ": " + text).toStdString());

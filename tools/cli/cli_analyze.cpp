@@ -270,7 +270,6 @@ int RunAnalyze(const QStringList& arguments) {
     SetMessageSink([](const std::string& text, const std::string&) {
         Fail(kExitRefused, QString::fromStdString(text));
     });
-    app.m_wave.m_closeSettleMs = 0;
     const QByteArray path = positional[0].toLocal8Bit();
     if (app.m_wave.OpenWavFile(path.constData()) != 1) return kExitRefused;
 

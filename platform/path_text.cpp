@@ -1,4 +1,4 @@
-#include "audio/path_text.h"
+#include "platform/path_text.h"
 
 #include <unistd.h>
 

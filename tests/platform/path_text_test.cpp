@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "audio/path_text.h"
+#include "platform/path_text.h"
 
 namespace {
 

@@ -20,9 +20,3 @@ int PrintableLength(const char* text);
 // The first number in a text typed by the user: from the first digit, '-', '.' or ',' on, while the
 // bytes are of those kinds, ',' read as '.'. 0.0 when there is none. "12,5 Hz" gives 12.5.
 double ParseNumber(const char* text);
-
-// The stateless utility object of the application state; the helpers above are its routines.
-class CUtil {
-  public:
-    virtual ~CUtil() = default;
-};

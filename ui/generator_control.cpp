@@ -1,0 +1,106 @@
+#include "ui/generator_control.h"
+
+#include "core/app.h"
+#include "ui/gen_dlg.h"
+#include "ui/varnel_dlg.h"
+
+namespace {
+
+constexpr char kGeneratorTitle[] = "Spectrum of the Audio Generator";
+
+}  // namespace
+
+GeneratorControl::GeneratorControl(CVarnelDlg& window) : m_window(window), m_app(window.m_app) {}
+
+bool GeneratorControl::On() const {
+    return m_app.m_genRunning || m_app.m_genActive;
+}
+
+void GeneratorControl::OpenPanel() {
+    if (m_panel != nullptr) {
+        m_panel->BringToFront();
+        return;
+    }
+    m_window.CloseSources();
+    m_panel = new CGenDlg(m_app, this);
+    m_panel->OnInitDialog();
+    m_panel->show();
+    StartGeneratorOutput();
+}
+
+void GeneratorControl::StartGeneratorOutput() {
+    m_window.FillOutFormatList();
+    if (m_window.Report(m_app.m_transport.ReadyGenerator())) {
+        RefreshToneScales();
+        if (!m_app.m_wave.InputOpen()) AnalyseGenerator();
+    }
+    m_window.ShowTransport();
+}
+
+void GeneratorControl::RefreshToneScales() {
+    if (m_panel != nullptr) m_panel->RefreshAllToneScales();
+}
+
+void GeneratorControl::ShowRunState(const TransportLook& look) {
+    if (m_panel != nullptr) m_panel->ShowRunState(look);
+}
+
+void GeneratorControl::AnalyseGenerator() {
+    m_window.m_reqStartSpectrum = false;
+    m_app.m_spectrumRunning = 0;
+    m_window.FillRangeList(m_app.m_sampleRate);
+    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
+    m_app.m_fft.Setup(m_app.m_fftLength);
+    m_window.StartSpectrumDisplay();
+    m_window.RedrawSheet();
+    m_window.SetGroupTitle(kGeneratorTitle);
+    m_window.RefreshScope();
+}
+
+bool GeneratorControl::RunGenerator() {
+    m_window.CloseSources();
+    const bool started = m_window.Report(m_app.m_transport.StartGenerator());
+    if (started) {
+        RefreshToneScales();
+        AnalyseGenerator();
+    }
+    m_window.ShowTransport();
+    return started;
+}
+
+void GeneratorControl::HaltGenerator() {
+    m_app.m_transport.StopGenerator();
+    m_window.ResetAfterGeneratorStop();
+    m_window.SetGroupTitle("Spectrum");
+    m_window.ShowTransport();
+}
+
+void GeneratorControl::OnGeneratorClosed(const CGenDlg* panel) {
+    const bool analysed = On() && !m_app.m_wave.InputOpen();
+    m_app.m_transport.ReleaseGenerator();
+    if (analysed)
+        m_window.EmptySpectrum();
+    else
+        m_window.FlushRepaint();
+    m_window.ShowTransport();
+    if (panel == m_panel) m_panel = nullptr;
+}
+
+void GeneratorControl::PanelDestroyed(const CGenDlg* panel) {
+    if (panel != m_panel) return;
+    m_panel = nullptr;
+    m_app.m_transport.ReleaseGenerator();
+}
+
+void GeneratorControl::StopLamp() {
+    if (m_panel != nullptr) m_panel->KillSaturationTimer();
+}
+
+// The panel goes with the window: its close sequence now, the object at once (the event loop that
+// would delete it later is ending).
+void GeneratorControl::ClosePanel() {
+    if (CGenDlg* panel = m_panel) {
+        panel->ClosePanel();
+        delete panel;
+    }
+}

@@ -1,0 +1,234 @@
+#include "ui/settings_column.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <algorithm>
+
+#include "core/stored_values.h"
+#include "display/range_list.h"
+#include "dsp/highpass.h"
+#include "res/control_ids.h"
+#include "ui/varnel_dlg.h"
+
+namespace {
+
+constexpr int kFftLengthChoices = 5;  // 1024 .. 16384
+constexpr int kPeakLabelChoices = kMaxPeakLabels + 1;
+
+void Refill(QComboBox* list, const QStringList& entries) {
+    list->clear();
+    list->addItems(entries);
+}
+
+}  // namespace
+
+SettingsColumn::SettingsColumn(CVarnelDlg& window) : m_window(window), m_app(window.m_app) {}
+
+QComboBox* SettingsColumn::Combo(int id) const {
+    return m_window.Combo(id);
+}
+
+QAbstractButton* SettingsColumn::Button(int id) const {
+    return m_window.Button(id);
+}
+
+void SettingsColumn::ConnectHandlers() {
+    auto list = [this](int id, void (SettingsColumn::*handler)()) {
+        QObject::connect(Combo(id), &QComboBox::activated, &m_window,
+                         [this, handler] { (this->*handler)(); });
+    };
+    auto click = [this](int id, void (SettingsColumn::*handler)()) {
+        QObject::connect(Button(id), &QAbstractButton::clicked, &m_window,
+                         [this, handler] { (this->*handler)(); });
+    };
+    list(kIdChannelList, &SettingsColumn::OnChannelChange);
+    list(kIdRangeList, &SettingsColumn::OnRangeChange);
+    list(kIdHighPassList, &SettingsColumn::OnHighPassChange);
+    list(kIdFftLengthList, &SettingsColumn::OnFftLengthChange);
+    list(kIdWindowList, &SettingsColumn::OnWindowChange);
+    list(kIdPeakLabelsList, &SettingsColumn::OnPeakLabelsChange);
+    click(kIdBessel, &SettingsColumn::OnBessel);
+    click(kIdButterworth, &SettingsColumn::OnButterworth);
+    click(kIdLogFreqScale, &SettingsColumn::OnLogFreqScale);
+}
+
+void SettingsColumn::FillAnalysisLists() {
+    CPreferences& prefs = m_app.m_preferences;
+
+    Refill(Combo(kIdChannelList), {"Left Channel", "Right Channel", "Left + Right", "Differential"});
+    m_app.m_fftChannel = std::clamp(ReadStoredInt(prefs, stored_key::kFftChannel), 0, 3);
+    Combo(kIdChannelList)->setCurrentIndex(m_app.m_fftChannel);
+
+    FillRangeList(m_app.m_wave.m_inRate);
+
+    QStringList lengths;
+    for (int i = 0; i < kFftLengthChoices; ++i)
+        lengths << QString::number(1024 << i);
+    Refill(Combo(kIdFftLengthList), lengths);
+    const uint32_t lengthIndex =
+        std::min<uint32_t>(static_cast<uint32_t>(ReadStoredInt(prefs, stored_key::kFftLength)), 4);
+    m_app.m_fftLength = 1024 << lengthIndex;
+    Combo(kIdFftLengthList)->setCurrentIndex(static_cast<int>(lengthIndex));
+
+    Refill(Combo(kIdWindowList), {"Gauss", "Blackman"});
+    const int32_t storedWindow = ReadStoredInt(prefs, stored_key::kWindowType);
+    m_app.m_windowType = std::clamp(storedWindow, 0, 1);
+    if (m_app.m_windowType != storedWindow) prefs.WriteInt(stored_key::kWindowType, m_app.m_windowType);
+    Combo(kIdWindowList)->setCurrentIndex(m_app.m_windowType);
+
+    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
+    m_app.m_fft.Setup(m_app.m_fftLength);
+
+    QStringList labelCounts;
+    for (int i = 0; i < kPeakLabelChoices; ++i)
+        labelCounts << QString::number(i);
+    Refill(Combo(kIdPeakLabelsList), labelCounts);
+    m_window.m_nbPeakLabels = ReadStoredInt(prefs, stored_key::kPeakLabels);
+    Combo(kIdPeakLabelsList)
+        ->setCurrentIndex(m_window.m_nbPeakLabels >= 0 && m_window.m_nbPeakLabels < kPeakLabelChoices
+                              ? m_window.m_nbPeakLabels
+                              : -1);
+}
+
+void SettingsColumn::FillHighPassList() {
+    CPreferences& prefs = m_app.m_preferences;
+    QStringList cutOffs{"No Filtering"};
+    for (int i = 1; i < kHighPassChoices; ++i)
+        cutOffs << QString::asprintf("%d Hz", HighPassCutoffHz(i));
+    Refill(Combo(kIdHighPassList), cutOffs);
+    m_app.m_highPassSel = std::clamp(ReadStoredInt(prefs, stored_key::kHighPass), 0, kHighPassChoices - 1);
+    Combo(kIdHighPassList)->setCurrentIndex(m_app.m_highPassSel);
+    OnHighPassChange();
+}
+
+void SettingsColumn::FillRangeList(int rate) {
+    CPreferences& prefs = m_app.m_preferences;
+    int32_t d = ReadStoredInt(prefs, stored_key::kDownSampling);
+    m_app.m_logFreqScale = ReadStoredInt(prefs, stored_key::kLogFreqScale);
+    int selection = kRangeLogEntry;
+    if (m_app.m_logFreqScale == 0) {
+        const bool known = d == 1 || d == 2 || d == 4 || d == 8;
+        if (!known) {
+            d = 1;
+            prefs.WriteInt(stored_key::kDownSampling, 1);
+        }
+        selection = RangeListSelection(d, false);
+    }
+    m_app.m_downSampling = d;
+
+    QComboBox* list = Combo(kIdRangeList);
+    list->clear();
+    m_rangeListRate = 0;
+    if (RangeListEntry(rate, 0) == nullptr) return;
+    for (int i = 0; i < kRangeEntries; ++i)
+        list->addItem(QString::fromLatin1(RangeListEntry(rate, i)));
+    m_rangeListRate = rate;
+    list->setCurrentIndex(selection);
+}
+
+const char* SettingsColumn::RangeListText(int index) const {
+    if (index < 0 || index >= Combo(kIdRangeList)->count()) return nullptr;
+    return RangeListEntry(m_rangeListRate, index);
+}
+
+int SettingsColumn::RangeListCurrent() const {
+    return Combo(kIdRangeList)->currentIndex();
+}
+
+void SettingsColumn::OnHighPassChange() {
+    m_app.m_highPassSel = Combo(kIdHighPassList)->currentIndex();
+    m_app.m_preferences.WriteInt(stored_key::kHighPass, m_app.m_highPassSel);
+    if (m_app.m_highPassSel <= 0) return;
+    const int cutoff = HighPassCutoffHz(m_app.m_highPassSel);
+    int family = 0;
+    if (Button(kIdBessel)->isChecked())
+        family = kHighPassBessel;
+    else if (Button(kIdButterworth)->isChecked())
+        family = kHighPassButterworth;
+    else
+        return;
+    DesignHighPass(family, cutoff, m_app.m_sampleRate);
+}
+
+void SettingsColumn::OnBessel() {
+    m_app.m_preferences.WriteInt(stored_key::kHighPassType, kHighPassBessel);
+    OnHighPassChange();
+}
+
+void SettingsColumn::OnButterworth() {
+    m_app.m_preferences.WriteInt(stored_key::kHighPassType, kHighPassButterworth);
+    OnHighPassChange();
+}
+
+// The tap takes the new channel with its next block; nothing is cleared.
+void SettingsColumn::OnChannelChange() {
+    m_app.m_fftChannel = Combo(kIdChannelList)->currentIndex();
+    m_app.m_preferences.WriteInt(stored_key::kFftChannel, m_app.m_fftChannel);
+}
+
+// A new range changes what the rings hold (another decimation, or the three rings of the log layout):
+// the history is cleared with the decimators, so no spectrum of the old range is shown after it.
+void SettingsColumn::OnRangeChange() {
+    const int selection = Combo(kIdRangeList)->currentIndex();
+    if (selection >= 0 && selection < kRangeLogEntry) {
+        m_app.m_downSampling = 1 << selection;
+        m_app.m_preferences.WriteInt(stored_key::kDownSampling, m_app.m_downSampling);
+        m_app.m_logFreqScale = 0;
+    } else {
+        m_app.m_downSampling = 1;
+        m_app.m_logFreqScale = 1;
+    }
+    if (Button(kIdLogFreqScale)->isChecked() != (m_app.m_logFreqScale != 0))
+        Button(kIdLogFreqScale)->setChecked(m_app.m_logFreqScale != 0);
+    m_app.m_preferences.WriteInt(stored_key::kLogFreqScale, m_app.m_logFreqScale);
+    OnHighPassChange();
+    m_app.m_fft.ClearHistory();
+    m_window.m_floorRestart = true;
+    m_window.RedrawSheet();
+    m_window.RefreshScope();
+    m_app.m_wave.ResetDecimators();
+}
+
+void SettingsColumn::OnLogFreqScale() {
+    if (Button(kIdLogFreqScale)->isChecked()) {
+        m_app.m_logFreqScale = 1;
+        m_app.m_preferences.WriteInt(stored_key::kLogFreqScale, 1);
+        m_app.m_downSampling = 1;
+        Combo(kIdRangeList)->setCurrentIndex(kRangeLogEntry);
+    } else {
+        m_app.m_logFreqScale = 0;
+        m_app.m_preferences.WriteInt(stored_key::kLogFreqScale, 0);
+        FillRangeList(m_app.m_sampleRate);  // back to the stored range
+    }
+    m_app.m_fft.ClearHistory();
+    m_window.m_floorRestart = true;
+    m_window.RedrawSheet();
+    OnHighPassChange();
+    m_window.RefreshScope();
+    m_app.m_wave.ResetDecimators();
+}
+
+void SettingsColumn::OnFftLengthChange() {
+    const int index = Combo(kIdFftLengthList)->currentIndex();
+    if (index < 0) return;
+    const int n = 1024 << index;
+    if (n != m_app.m_fftLength) {
+        m_app.m_fftLength = n;
+        m_app.m_fft.ComputeWindow(m_app.m_windowType, n);
+        m_app.m_fft.Setup(n);
+        m_window.RedrawSheet();
+    }
+    m_app.m_preferences.WriteInt(stored_key::kFftLength, index);
+}
+
+// The history stays; the next tick uses the new window.
+void SettingsColumn::OnWindowChange() {
+    m_app.m_windowType = Combo(kIdWindowList)->currentIndex();
+    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
+    m_app.m_preferences.WriteInt(stored_key::kWindowType, m_app.m_windowType);
+}
+
+void SettingsColumn::OnPeakLabelsChange() {
+    m_window.m_nbPeakLabels = Combo(kIdPeakLabelsList)->currentIndex();
+    m_app.m_preferences.WriteInt(stored_key::kPeakLabels, m_window.m_nbPeakLabels);
+}
