@@ -19,7 +19,7 @@ void CVarnelDlg::OnGenerator() {
         m_app.m_pGenDlg->BringToFront();
         return;
     }
-    if (m_app.m_wave.InputOpen()) CloseAudioInput();
+    if (m_app.m_wave.InputOpen() && !m_app.m_transport.LoopMode()) CloseAudioInput();  // a loop keeps it
     CloseInputFile();
     auto* panel = new CGenDlg(m_app, this);
     m_app.m_pGenDlg = panel;
@@ -52,15 +52,17 @@ void CVarnelDlg::AnalyseGenerator() {
     RefreshScope();
 }
 
-// The panel's Start: the input and the file give way, the generator plays and is analysed. False
-// when the device refused (its message was shown; the panel may have closed meanwhile).
+// The panel's Start: the input (unless the loop keeps it) and the file give way, the generator plays
+// and is analysed (in a loop the input stays analysed). False when the device refused (its message
+// was shown; the panel may have closed meanwhile).
 bool CVarnelDlg::RunGenerator() {
-    if (m_app.m_wave.InputOpen()) CloseAudioInput();
+    const bool loop = m_app.m_transport.LoopMode() && m_app.m_wave.InputOpen();  // the input stays analysed
+    if (m_app.m_wave.InputOpen() && !loop) CloseAudioInput();
     CloseInputFile();
     const bool started = Report(m_app.m_transport.StartGenerator());
     if (started) {
         if (m_app.m_pGenDlg != nullptr) m_app.m_pGenDlg->RefreshAllToneScales();
-        AnalyseGenerator();
+        if (!loop) AnalyseGenerator();
     }
     ShowTransport();
     return started;

@@ -6,11 +6,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
 #include <numbers>
 
 #include "ui/readings_dlg.h"
@@ -121,6 +124,58 @@ TEST_F(ReadingsTest, ShowsTheReadingsOfEachKindOfSignal) {
     EXPECT_TRUE(copied.startsWith("Frequency\t1000.000 Hz\nLevel\t")) << copied.toStdString();
     EXPECT_TRUE(copied.contains("THD+N\t")) << copied.toStdString();
     EXPECT_TRUE(copied.contains("H10\t")) << copied.toStdString();
+}
+
+// The loop on the virtual devices: the generator's 1 kHz tone at -6 dB (0.5 of full scale), 24 bits
+// and dithered, comes back through the cable and reads at its frequency and level with the dither's
+// THD+N, no clock offset, and the latency the cable adds (nothing beyond the input's block).
+TEST_F(ReadingsTest, ReadsTheGeneratorThroughTheLoopOnTheVirtualDevices) {
+    Open();
+    CTransport& transport = app->m_transport;
+    const int output = app->m_wave.FindOutputDevice("Virtual loop-back output");
+    const int input = app->m_wave.FindInputDevice("Virtual loop-back input");
+    ASSERT_GE(output, 0);
+    ASSERT_GE(input, 0);
+    app->m_genFreq[0] = 1000.0;
+    app->m_genScale[0] = kScaleLinear;
+    app->m_genOutMode[0] = kOutBoth;
+    app->m_genAtt[0] = -6;
+    app->m_genAtt[kGenGlobal] = 0;
+    for (int t = 1; t <= kGenNoise; ++t)
+        app->m_genOutMode[t] = kOutNone;
+    UpdateGenLevels(*app);
+    app->m_wavGen.SetDither(true);
+    CReadingsDlg* panel = OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->m_loopMode->click();
+    transport.ChooseOutput(output, 24, 48000);
+    transport.ChooseInput(input, 24, 48000, 2);
+    ASSERT_TRUE(transport.StartGenerator().Ok());
+    ASSERT_TRUE(transport.OpenInput().Ok());
+    ASSERT_TRUE(transport.State().loop);
+    QElapsedTimer clock;
+    clock.start();
+    while (!std::isfinite(transport.State().latencyMs) && clock.elapsed() < 3000)
+        Spin(10);
+    Spin(1800);  // a whole history of the tone as it came back
+    panel->Feed().Update();
+    panel->Refresh();
+    if (const char* dir = std::getenv("VARNEL_SHOT_DIR")) panel->grab().save(QString("%1/readings-loop.png").arg(dir));
+    transport.CloseSource();
+    transport.ReleaseGenerator();
+
+    EXPECT_EQ(panel->m_frequency->text(), "1000.000 Hz");
+    EXPECT_EQ(panel->m_level->text(), "-6.02 dBFS");
+    std::map<std::string, std::string> rows;
+    for (const ReadingsRow& row : panel->Texts().rows)
+        rows[row.name] = row.value;
+    EXPECT_EQ(rows["Clock offset"], "+0.000 ppm");
+    ASSERT_TRUE(rows.count("Latency"));
+    EXPECT_LT(std::fabs(std::stod(rows["Latency"])), 1000.0 * 64 / 48000) << rows["Latency"];
+    // The dither's own THD+N at 24 bits: a quarter LSB squared per sample over 20 Hz..20 kHz.
+    const double amplitude = 0.5 * 8388607.0 / 8388608.0, lsb = 1.0 / 8388608.0;
+    const double theory = 10.0 * std::log10(lsb * lsb / 4.0 * (19980.0 / 24000.0) / (amplitude * amplitude / 2.0));
+    EXPECT_NEAR(std::stod(rows["THD+N"]), theory, 1.0) << rows["THD+N"];
 }
 
 // The averaging and the loop mode are stored; the box sets the transport's option, and a loop that
