@@ -19,7 +19,7 @@ struct LoopProbe {
     // input's quiet run that must come before the mark (both as frames at the stream's rate).
     std::atomic<int32_t> armed{0};
     int32_t silenceLeft = 0;  // output thread
-    int32_t quietNeeded = 0;
+    std::atomic<int32_t> quietNeeded{0};  // the input may be capturing while the probe is armed
 
     // The output thread: the block (header index) holding the mark and the mark's frame in it; -1 none.
     std::atomic<int32_t> outBlock{-1};

@@ -345,7 +345,7 @@ void CTransport::ArmLoopProbe() {
     p.playedNs.store(0, std::memory_order_release);
     p.capturedNs.store(0, std::memory_order_release);
     p.silenceLeft = std::max(1, m_wave.m_openOutRate / kProbeSilenceDivisor);
-    p.quietNeeded = std::max(1, InputFormat().rate / kProbeQuietDivisor);
+    p.quietNeeded.store(std::max(1, InputFormat().rate / kProbeQuietDivisor), std::memory_order_relaxed);
     p.resetInput.store(1, std::memory_order_release);
     p.armed.store(1, std::memory_order_release);
 }

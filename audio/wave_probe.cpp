@@ -56,7 +56,7 @@ void CWave::ProbeCaptured(const uint8_t* data, uint32_t bytes) {
             ++p.quietRun;
             continue;
         }
-        if (marked && p.quietRun >= p.quietNeeded) {
+        if (marked && p.quietRun >= p.quietNeeded.load(std::memory_order_relaxed)) {
             p.inFrame = f;
             p.inBlockFrames = frames;
             p.capturedNs.store(SteadyNowNs(), std::memory_order_release);
