@@ -1,5 +1,8 @@
 #include "audio/transport.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "audio/device_errors.h"
 #include "audio/device_release.h"
 #include "audio/format_codes.h"
@@ -8,6 +11,10 @@
 namespace {
 
 constexpr char kNoSource[] = "No Audio File or Audio Input Peripheral openned";
+// The loop's probe: the silence the output starts with, and the quiet the input must have heard
+// before the mark (a path's tail from before the restart is never taken for it).
+constexpr int kProbeSilenceDivisor = 10;  // 100 ms
+constexpr int kProbeQuietDivisor = 20;    // 50 ms
 
 bool PlayableRate(int32_t rate) {
     return rate == 44100 || rate == 48000 || rate == 96000 || rate == 192000;
@@ -108,6 +115,7 @@ TransportResult CTransport::SelectOutput(int device, int bits, int rate) {
             ClearAnalysis();
         }
     }
+    if (LoopRuns()) ArmLoopProbe();  // a new output device: a new latency
     StartOutputThread(filePlays ? offset : 0);
     Succeed();
     return {};
@@ -132,6 +140,10 @@ TransportResult CTransport::SelectInput(int device, int bits, int rate, int chan
         return started;
     }
     if (loopBack) Play();
+    if (LoopRuns()) {
+        ArmLoopProbe();
+        StartOutputThread(0);
+    }
     Succeed();
     return {};
 }
@@ -158,6 +170,14 @@ TransportResult CTransport::OpenInput() {
     StopRecording();
     if (m_wave.WavFileOpen()) CloseFile();
     const bool generatorOwnsOutput = m_genRunning != 0;
+    if (m_loopMode && generatorOwnsOutput) {  // the generator plays on, the input joins it
+        m_wave.m_playingFlag = 0;
+        m_wave.m_pausedFlag = 0;
+        if (TransportResult started = StartCapture(); !started.Ok()) return started;
+        ArmLoopProbe();
+        StartOutputThread(0);
+        return {};
+    }
     SilenceGenerator();
     m_wave.m_playingFlag = 0;
     m_wave.m_pausedFlag = 0;
@@ -171,7 +191,10 @@ void CTransport::CloseSource() {
     if (m_wave.InputOpen()) {
         m_wave.m_playingFlag = 0;
         StopCapture();
-        if (m_genRunning == 0) CloseOutputDevice();
+        if (m_genRunning == 0)
+            CloseOutputDevice();
+        else
+            SetAnalysed(OpenOutputFormat());  // a loop ends: the analysis follows the generator again
     }
     ClearAnalysis();
 }
@@ -227,7 +250,8 @@ void CTransport::StopPlaying() {
 // ---- The generator ----
 
 TransportResult CTransport::ReadyGenerator() {
-    if (m_wave.InputOpen() || m_wave.WavFileOpen()) CloseSource();
+    const bool loop = m_loopMode && m_wave.InputOpen();
+    if (m_wave.WavFileOpen() || (m_wave.InputOpen() && !loop)) CloseSource();
     m_wave.m_playingFlag = 0;
     const StreamFormat chosen{m_outRate, m_outBits, 2};
     if (!m_wave.OutputOpen() || !(OpenOutputFormat() == chosen) || m_gen.m_rate != m_outRate) {
@@ -246,15 +270,20 @@ TransportResult CTransport::ReadyGenerator() {
     }
     m_gen.Prepare(m_outRate);
     m_genRunning = 1;
-    SetAnalysed(OpenOutputFormat());
-    ClearAnalysis();
+    if (!loop) {
+        SetAnalysed(OpenOutputFormat());
+        ClearAnalysis();
+    } else {
+        ArmLoopProbe();
+    }
     StartOutputThread(0);
     Succeed();
     return {};
 }
 
 TransportResult CTransport::StartGenerator() {
-    if (m_wave.InputOpen() || m_wave.WavFileOpen()) CloseSource();
+    const bool loop = m_loopMode && m_wave.InputOpen();
+    if (m_wave.WavFileOpen() || (m_wave.InputOpen() && !loop)) CloseSource();
     m_wave.m_playingFlag = 0;
     if (!m_wave.OutputOpen()) {
         if (TransportResult opened = OpenOutputAt(m_outDevice, m_outBits, m_outRate); !opened.Ok()) {
@@ -271,9 +300,13 @@ TransportResult CTransport::StartGenerator() {
     m_genActive = 1;
     m_gen.RefreshAllTones();
     m_genRunning = 1;
-    // The analysis follows the generator's own signal, at the output's rate and width.
-    SetAnalysed(output);
-    ClearAnalysis();
+    if (loop) {
+        ArmLoopProbe();  // the analysis stays on the input, which hears the generator come back
+    } else {
+        // The analysis follows the generator's own signal, at the output's rate and width.
+        SetAnalysed(output);
+        ClearAnalysis();
+    }
     StartOutputThread(0);
     Succeed();
     return {};
@@ -281,7 +314,7 @@ TransportResult CTransport::StartGenerator() {
 
 void CTransport::StopGenerator() {
     m_genActive = 0;  // quiet first, then the analysis starts again from nothing
-    ClearAnalysis();
+    if (!m_wave.InputOpen()) ClearAnalysis();
 }
 
 void CTransport::ReleaseGenerator() {
@@ -290,6 +323,44 @@ void CTransport::ReleaseGenerator() {
     m_genActive = 0;
     m_genRunning = 0;
     if (owned && !m_wave.InputOpen()) ClearAnalysis();
+}
+
+// ---- The loop ----
+
+void CTransport::SetLoopMode(bool on) {
+    if (!on && LoopRuns()) SilenceGenerator();
+    m_loopMode = on;
+}
+
+bool CTransport::LoopRuns() const {
+    return m_loopMode && m_wave.InputOpen() && m_genRunning != 0;
+}
+
+// The output thread is stopped first: the silence it is to play is its own field.
+void CTransport::ArmLoopProbe() {
+    StopOutputThread();
+    LoopProbe& p = m_wave.m_probe;
+    p.armed.store(0, std::memory_order_release);
+    p.outBlock.store(-1, std::memory_order_release);
+    p.playedNs.store(0, std::memory_order_release);
+    p.capturedNs.store(0, std::memory_order_release);
+    p.silenceLeft = std::max(1, m_wave.m_openOutRate / kProbeSilenceDivisor);
+    p.quietNeeded.store(std::max(1, InputFormat().rate / kProbeQuietDivisor), std::memory_order_relaxed);
+    p.resetInput.store(1, std::memory_order_release);
+    p.armed.store(1, std::memory_order_release);
+}
+
+// Each stamp is taken when its block ends; the mark lies (frames - its frame) before it.
+double CTransport::LoopLatencyMs() const {
+    const LoopProbe& p = m_wave.m_probe;
+    const int64_t captured = p.capturedNs.load(std::memory_order_acquire);
+    const int64_t played = p.playedNs.load(std::memory_order_acquire);
+    const double outRate = m_wave.m_openOutRate, inRate = InputFormat().rate;
+    if (captured == 0 || played == 0 || !(outRate > 0.0) || !(inRate > 0.0))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double markPlayed = static_cast<double>(played) * 1e-6 - (p.outBlockFrames - p.outFrame) * 1000.0 / outRate;
+    const double markBack = static_cast<double>(captured) * 1e-6 - (p.inBlockFrames - p.inFrame) * 1000.0 / inRate;
+    return markBack - markPlayed;
 }
 
 // ---- Recording ----
@@ -365,6 +436,9 @@ TransportState CTransport::State() const {
     s.recordingGoneMs = RecordingGoneMs();
     s.lastError = m_lastError;
     s.lastMessage = m_lastMessage;
+    s.loopMode = m_loopMode;
+    s.loop = s.inputOpen && s.genReady;
+    s.latencyMs = s.loop ? LoopLatencyMs() : std::numeric_limits<double>::quiet_NaN();
     return s;
 }
 

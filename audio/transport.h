@@ -9,6 +9,11 @@
 // What a thread needs (the resume position, a pause, the analysed format) is set before the thread
 // starts; while it runs, only the flags that wave.h marks as shared change, and only here.
 //
+// The loop mode (off by default) lets the generator keep the output while the input is open: the
+// generator plays to the output device, the input device feeds the analysis and any recording, so a
+// tone can be sent through a device under test (or the virtual cable) and read as it comes back. The
+// loop's latency is measured once as it starts (audio/loop_probe.h).
+//
 // Every operation runs on the GUI thread (or the command-line tool's main thread).
 #include <cstdint>
 #include <string>
@@ -58,6 +63,11 @@ struct TransportState {
     int64_t recordingGoneMs = 0;   // the input was gone this long during the current recording
     int32_t lastError = 0;         // the code of the last failed operation, 0 after a success
     std::string lastMessage;
+    bool loopMode = false;         // the option: the generator and the input may run together
+    bool loop = false;             // they do: the generator plays while the input is analysed
+    // The loop's latency: from the output device reporting the mark played to the input delivering
+    // it, in ms; NaN until it has been measured (and whenever no loop runs).
+    double latencyMs = 0.0;
 };
 
 class CTransport {
@@ -95,7 +105,8 @@ class CTransport {
     // or its rate is not one of 44100, 48000, 96000 and 192000 Hz; the sources are then as before.
     TransportResult OpenFile(const char* path);
     // The input device becomes the source, captured and analysed: a file closes, the generator stops
-    // without sounding. On failure nothing is left open.
+    // without sounding (in the loop mode it goes on playing, and the loop's latency is measured
+    // again). On failure nothing is left open.
     TransportResult OpenInput();
     // Closes the file or the input; the output device stays open.
     void CloseSource();
@@ -108,15 +119,21 @@ class CTransport {
     void StopPlaying();
 
     // ---- The generator ----
-    // The generator takes the output (Ready): the file and the input close, the output opens in the
-    // chosen format.
+    // The generator takes the output (Ready): the file and the input close (in the loop mode the input
+    // stays the analysed source), the output opens in the chosen format.
     TransportResult ReadyGenerator();
-    // The generator plays and is analysed (Running), taking the output first when needed.
+    // The generator plays and is analysed (Running), taking the output first when needed; in a loop it
+    // plays while the input stays analysed, and the loop's latency is measured.
     TransportResult StartGenerator();
     // Back to Ready: the synthesis goes quiet, the analysis empties.
     void StopGenerator();
     // The generator gives the output back (its panel closed); a recording of it ends.
     void ReleaseGenerator();
+
+    // ---- The loop ----
+    // The option. Turning it off while a loop runs silences the generator: the input stays the source.
+    void SetLoopMode(bool on);
+    bool LoopMode() const { return m_loopMode; }
 
     // ---- Recording ----
     // Records what the source delivers, in the source's format: the captured input, the file as it
@@ -141,6 +158,9 @@ class CTransport {
     void LimitRecording(uint32_t bytes);
 
   private:
+    bool LoopRuns() const;
+    void ArmLoopProbe();
+    double LoopLatencyMs() const;
     void StopCapture();
     TransportResult StartCapture();
     TransportResult OpenOutputAt(int device, int bits, int rate);
@@ -170,4 +190,5 @@ class CTransport {
     int64_t m_recGapAtStart = 0;  // the input's gap total when the recording started
     int32_t m_lastError = 0;
     std::string m_lastMessage;
+    bool m_loopMode = false;
 };

@@ -18,6 +18,7 @@
 
 #include "audio/byte_ring.h"
 #include "audio/entry_gate.h"
+#include "audio/loop_probe.h"
 #include "dsp/analysis_settings.h"
 #include "dsp/decimator.h"
 #include "dsp/fft.h"
@@ -109,6 +110,9 @@ class CWave {
     int FillFromFile(int i);
     int FillFromInput(int i);
     int FillFromGenerator(int i);
+    // The generator's frame f of block i while the loop's latency is measured: the silence, then the
+    // generator, whose first frame above the threshold is the mark. Output thread.
+    GenFrame NextProbeFrame(int i, int f);
     // The generator the output plays while both of its run flags are set. Set once by the owner.
     void ConnectGenerator(CWavGen* generator, const Relaxed<int32_t>* genRunning,
                           const Relaxed<int32_t>* genActive);
@@ -142,6 +146,11 @@ class CWave {
     int64_t InputGoneMs() const;
     // Producer side of the loop-back ring, on the capture callback thread.
     void WriteLoopRing(const uint8_t* data, uint32_t bytes);
+    // The loop's latency probe (audio/loop_probe.h): the output device's report of a played block and
+    // the input's look for the mark, on their device threads.
+    void ProbePlayed(const WaveHeader* header);
+    void ProbeCaptured(const uint8_t* data, uint32_t bytes);
+    LoopProbe m_probe;
 
     // ---- Device lists (GUI thread) ----
     // Fills m_outCaps with the output devices (at most 15) and, last, the "System default output"

@@ -90,10 +90,11 @@ void CWave::StopOutputThread() {
     m_hOutThread.join();
 }
 
-void CWave::WaveOutProc(AudioOut*, AudioMessage message, uintptr_t instance, WaveHeader*) {
+void CWave::WaveOutProc(AudioOut*, AudioMessage message, uintptr_t instance, WaveHeader* header) {
     CWave* wave = reinterpret_cast<CWave*>(instance);
     switch (message) {
         case AudioMessage::kDone:
+            if (wave->m_probe.armed.load(std::memory_order_relaxed)) wave->ProbePlayed(header);
             if (wave->m_outReturned.fetch_add(1, std::memory_order_relaxed) + 1 == wave->m_refillBatch)
                 wave->m_hOutEvent.Signal();
             break;
@@ -338,9 +339,12 @@ int CWave::FillFromGenerator(int i) {
     const int32_t fftChannel = m_settings.m_fftChannel;
     // The generator feeds the history rings itself, only while no capture does.
     const bool feed = !InputOpen() && BeginHistoryBlock();
+    const bool probing = m_probe.armed.load(std::memory_order_relaxed) &&
+                         (m_probe.silenceLeft > 0 || m_probe.outBlock.load(std::memory_order_relaxed) < 0);
     uint8_t* out = m_outBuffers[i];
     for (int f = 0; f < kBlockFrames; ++f, out += frameBytes) {
-        const double s = EncodeGeneratorFrame(m_gen->NextFrame(), bits, fftChannel, out);
+        const GenFrame frame = probing ? NextProbeFrame(i, f) : m_gen->NextFrame();
+        const double s = EncodeGeneratorFrame(frame, bits, fftChannel, out);
         if (feed) AppendHistorySample(s);
     }
     if (feed) PublishHistoryBlock();

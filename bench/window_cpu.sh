@@ -4,7 +4,7 @@
 # paints it drew and the process's processor time per drawn spectrum and as a share of one core.
 # Settings: the defaults (48 kHz, linear, N = 8192, 4 labels), the heaviest (192 kHz, log layout,
 # N = 16384, 16 labels), and the heaviest with the scope panel open (opened before the file, so it is
-# open for the whole measurement). The three cases run RUNS (3) times, in turn, and their medians are
+# open for the whole measurement), and the defaults with the readings panel open. The four cases run RUNS (3) times, in turn, and their medians are
 # printed side by side. Run from the repository after a build: bash bench/window_cpu.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,17 +17,18 @@ trap 'varnel_cleanup; rm -rf "$work"' EXIT
 source scripts/lib/xvfb_varnel.sh
 varnel_need_x_tools
 
-# run_case NAME RATE SCOPE(0|1) [NAME=VALUE ...]: one run; prints its line and appends the share of
+# run_case NAME RATE PANEL(0, scope or readings) [NAME=VALUE ...]: one run; prints its line and appends the share of
 # one core to $work/NAME.shares.
 run_case() {
-  local name=$1 rate=$2 scope=$3
+  local name=$1 rate=$2 panel=$3
   shift 3
   local wav="$work/$rate.wav" config="$work/$name.$RANDOM"
   [ -s "$wav" ] || "$build/tools/varnel-cli" generate "$wav" --rate "$rate" --bits 16 --seconds 10 \
     --tone 997:sine:-6:both --tone 3001:sine:-30:both --noise pink:-80:both >/dev/null
   mkdir -p "$config"
   VARNEL_PAINT_STATS="$config/stats" varnel_start "$build" "$config" "$@"
-  [ "$scope" = 1 ] && varnel_open_scope
+  [ "$panel" = scope ] && varnel_open_scope
+  [ "$panel" = readings ] && varnel_open_readings
   varnel_open_file "$wav"
   sleep "$seconds"
   varnel_quit
@@ -54,8 +55,10 @@ median() {
 heaviest=(FFT_LENGTH=4 LogFreqScale=1 m_nbPeakLabels=16)
 for _ in $(seq "$runs"); do
   run_case default 48000 0
+  run_case default+readings 48000 readings
   run_case heaviest 192000 0 "${heaviest[@]}"
-  run_case heaviest+scope 192000 1 "${heaviest[@]}"
+  run_case heaviest+scope 192000 scope "${heaviest[@]}"
 done
-echo "median of $runs runs, % of one core: default $(median "$work/default.shares")," \
+echo "median of $runs runs, % of one core: default $(median "$work/default.shares"),"\
+  "default with the readings open $(median "$work/default+readings.shares")," \
   "heaviest $(median "$work/heaviest.shares"), heaviest with the scope open $(median "$work/heaviest+scope.shares")"

@@ -1,6 +1,7 @@
 #include "core/app.h"
 
 #include "core/generator_prefs.h"
+#include "core/stored_values.h"
 
 CVarnelApp theApp;
 
@@ -17,4 +18,6 @@ void CVarnelApp::PrepareSynthesis() {
     LoadGeneratorSettings(m_preferences, *this);
     m_wavGen.BuildHarmonicTables();
     m_wavGen.Prepare(0.0);
+    // Whether the generator may keep the output while the input is analysed: a stored choice.
+    m_transport.SetLoopMode(ReadStoredInt(m_preferences, "LOOP_MODE") != 0);
 }

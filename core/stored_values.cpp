@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/preferences.h"
+#include "core/readings_feed.h"
 #include "dsp/highpass.h"
 #include "gen/freq_scale.h"
 #include "gen/generator_settings.h"
@@ -47,6 +48,12 @@ constexpr StoredInt kStoredInts[] = {
     {"SCOPE_TIMEBASE", 0, 2, 0, 5, O::kDefault, nullptr},
     {"SCOPE_GAIN", 0, 4, 0, 4, O::kDefault, nullptr},
     {"SCOPE_INTERPOLATION", 0, 1, 0, 1, O::kNearerEnd, nullptr},
+    // The readings panel: its averaging (off, 4, 16, exponential) and its place on the screen; the
+    // loop mode.
+    {"READINGS_AVERAGE", 0, 0, 0, kReadingsAveragingChoices - 1, O::kNearerEnd, nullptr},
+    {"READINGS_X", 0, kNoStoredPlace, kMin, kMax, O::kDefault, nullptr},
+    {"READINGS_Y", 0, kNoStoredPlace, kMin, kMax, O::kDefault, nullptr},
+    {"LOOP_MODE", 0, 0, 0, 1, O::kNearerEnd, nullptr},
     // The generator: frequencies in millihertz (the scale limits them later), attenuations in dB.
     {"GEN_FREQ%d", kGenTones, 1000000, kMin, kMax, O::kNearerEnd, nullptr},
     {"GEN_FREQ_SCALE%d", kGenTones, kScaleRounded, kScaleLinear, kScaleTempered, O::kLowEnd, nullptr},

@@ -26,6 +26,9 @@ inline constexpr char kInFormat[] = "IN_WAVE_FORMAT";
 inline constexpr char kOutFormat[] = "OUT_WAVE_FORMAT";
 }  // namespace stored_key
 
+// A window's stored place before it has one.
+inline constexpr int32_t kNoStoredPlace = INT32_MIN;
+
 struct StoredInt {
     const char* pattern;  // the key, or a pattern with %d for a numbered family ("GEN%d_WAVEFORM")
     int indices;          // how many numbers the pattern takes (0..indices-1); 0 for a plain key

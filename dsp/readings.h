@@ -98,7 +98,7 @@ class ReadingsAnalyser {
     // A running reading, for a display that reads the newest block of a history at each update: reads
     // block[0..BlockLength()-1] and averages it with the blocks of the last average - 1 calls (at most
     // kMaxAveragedBlocks in all). A change of rate, full scale or nominal frequency starts afresh.
-    static constexpr int kMaxAveragedBlocks = 8;
+    static constexpr int kMaxAveragedBlocks = 16;
     Readings MeasureAveraged(const double* block, double rate, const ReadingsOptions& options, int average);
     void ForgetAveraged();
 

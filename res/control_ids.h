@@ -37,6 +37,7 @@ enum MainControlId : int32_t {
     kIdLogFreqScale = 1031,
     kIdHelpMode = 1033,
     kIdDummy = 1034,
+    kIdReadings = 1035,
 };
 
 // The generator panel (template 90). Per-tone and per-source controls are numbered from a base:

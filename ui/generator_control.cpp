@@ -21,7 +21,7 @@ void GeneratorControl::OpenPanel() {
         m_panel->BringToFront();
         return;
     }
-    m_window.CloseSources();
+    m_window.CloseSources(m_app.m_transport.LoopMode());  // a loop keeps the input
     m_panel = new CGenDlg(m_app, this);
     m_panel->OnInitDialog();
     m_panel->show();
@@ -57,12 +57,14 @@ void GeneratorControl::AnalyseGenerator() {
     m_window.RefreshScope();
 }
 
+// In the loop mode an open input stays open and analysed while the generator plays.
 bool GeneratorControl::RunGenerator() {
-    m_window.CloseSources();
+    const bool loop = m_app.m_transport.LoopMode() && m_app.m_wave.InputOpen();
+    m_window.CloseSources(loop);
     const bool started = m_window.Report(m_app.m_transport.StartGenerator());
     if (started) {
         RefreshToneScales();
-        AnalyseGenerator();
+        if (!loop) AnalyseGenerator();
     }
     m_window.ShowTransport();
     return started;

@@ -49,6 +49,11 @@ MainLayout ComputeMainLayout(const MainLayoutInput& in) {
         out.moved[column[i]] = WithBottom(placed(column[i]), x0, base + RoundPixel(i * s));
     }
 
+    // The Readings button shares the Scope button's row, right of it.
+    const QRect scope = out.moved[kIdScope];
+    out.moved[kIdReadings] = QRect(x0 + placed(kIdReadings).left() - placed(kIdScope).left(), scope.top(),
+                                   placed(kIdReadings).width(), scope.height());
+
     // A tall dialog font stretches the column past the sheet's height: the window then grows so that
     // Quit stays inside it, with the gap it has under the sheet's font sizes.
     const int needed = BottomOf(out.moved[kIdQuit]) + 8;

@@ -17,6 +17,7 @@
 #include "ui/app_icons.h"
 #include "ui/help_mode.h"
 #include "ui/message_box.h"
+#include "ui/readings_dlg.h"
 #include "ui/scope.h"
 #include "ui/sheet_widget.h"
 #include "ui/template_builder.h"
@@ -100,6 +101,7 @@ void CVarnelDlg::ConnectHandlers() {
     click(kIdHelpMode, &CVarnelDlg::OnHelpMode);
     click(kIdGenerator, &CVarnelDlg::OnGenerator);
     click(kIdScope, &CVarnelDlg::OnScope);
+    connect(Button(kIdReadings), &QAbstractButton::clicked, this, [this] { CReadingsDlg::OpenOrRaise(m_app, this); });
 }
 
 // ---- Window events ----

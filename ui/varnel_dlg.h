@@ -103,8 +103,8 @@ class CVarnelDlg : public QDialog, public CSpectrumPane {
     // ---- The generator ----
     // The Generator button: opens the panel (or raises the open one) and hands it the output device.
     void OnGenerator();
-    // The input and the file give way (to the generator).
-    void CloseSources();
+    // The file gives way (to the generator), and the input unless keepInput (the loop mode keeps it).
+    void CloseSources(bool keepInput);
     void ResetAfterGeneratorStop();
     // The analyser loses its source: empty sheet, display off, plain title.
     void EmptySpectrum();

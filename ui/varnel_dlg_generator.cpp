@@ -7,8 +7,8 @@ void CVarnelDlg::OnGenerator() {
     m_generator.OpenPanel();
 }
 
-void CVarnelDlg::CloseSources() {
-    if (m_app.m_wave.InputOpen()) CloseAudioInput();
+void CVarnelDlg::CloseSources(bool keepInput) {
+    if (m_app.m_wave.InputOpen() && !keepInput) CloseAudioInput();
     CloseInputFile();
 }
 

@@ -3,6 +3,7 @@
 #   varnel_start BUILD CONFIG_DIR [NAME=VALUE ...]   starts Xvfb and varnel with these stored settings
 #   varnel_open_file PATH                            opens a WAV file through the window's file dialog
 #   varnel_open_scope                                opens the scope panel and puts it below the window
+#   varnel_open_readings                             opens the readings panel
 #   varnel_quit                                      Escape: the window ends its run; waits for it
 # Sets VARNEL_PID, XVFB_PID and DISPLAY.
 
@@ -75,11 +76,12 @@ varnel_open_file() {
   sleep 0.5
 }
 
-# The "Scope" button lies at a fixed place of the client area, like "Open Input WAV File".
+# The "Scope" button lies at a fixed place of the client area, like "Open Input WAV File", with
+# "Readings" right of it on the same row.
 varnel_open_scope() {
   local window scope=""
   window=$(xdotool search --name '^Varnel$' | head -1)
-  xdotool mousemove --window "$window" 78 577 click 1
+  xdotool mousemove --window "$window" 30 577 click 1
   for _ in $(seq 50); do
     scope=$(xdotool search --name '^Scope$' 2>/dev/null | head -1)
     [ -n "$scope" ] && break
@@ -109,4 +111,19 @@ varnel_quit() {
   wait "$XVFB_PID" 2>/dev/null || true
   # The next run may take the same display once the server has let it go.
   for _ in $(seq 50); do [ -e "/tmp/.X${DISPLAY#:}-lock" ] || break; sleep 0.1; done
+}
+
+varnel_open_readings() {
+  local window panel=""
+  window=$(xdotool search --name '^Varnel$' | head -1)
+  xdotool mousemove --window "$window" 100 577 click 1
+  for _ in $(seq 50); do
+    panel=$(xdotool search --name '^Varnel Readings$' 2>/dev/null | head -1)
+    [ -n "$panel" ] && break
+    sleep 0.1
+  done
+  if [ -z "$panel" ]; then
+    echo "the readings panel did not open" >&2
+    return 1
+  fi
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/transport.h"
+#include "dsp/pcm_decode.h"
+#include "dsp/readings.h"
 #include "platform/audio_devices.h"
 #include "platform/message.h"
 #include "platform/virtual_devices.h"
@@ -424,6 +428,75 @@ TEST_F(TransportTest, AVanishedInputIsReopenedAndItsGapReported) {
     const Header h = ReadHeader(take);
     EXPECT_EQ(h.dataBytes + 44, h.fileBytes);
     EXPECT_EQ(h.rate, 48000u);
+}
+
+// The left channel of a 16-bit stereo recording, in 16-bit units.
+std::vector<double> LeftChannel(const std::string& path) {
+    const Bytes b = wav_fixture::ReadWholeFile(path);
+    std::vector<double> x;
+    for (size_t at = 44; at + 4 <= b.size(); at += 4)
+        x.push_back(DecodePcm16(&b[at]));
+    return x;
+}
+
+// The loop mode is off by default: opening the input silences the generator as it always did. On, the
+// generator plays on while the input is open; on the virtual devices its tone comes back through the
+// cable into the input's recording, at its frequency and level, and the loop's latency is what the
+// cable adds: nothing but the input's block (the cable hands each played block on at once).
+TEST_F(TransportTest, TheLoopModeSendsTheGeneratorThroughTheVirtualCable) {
+    EXPECT_FALSE(State().loopMode);
+    ASSERT_TRUE(m_transport->StartGenerator().Ok());
+    ASSERT_TRUE(m_transport->OpenInput().Ok());
+    EXPECT_FALSE(State().genReady);
+    EXPECT_FALSE(State().loop);
+    m_transport->CloseSource();
+
+    m_transport->SetLoopMode(true);
+    ASSERT_TRUE(m_transport->StartGenerator().Ok());
+    ASSERT_TRUE(m_transport->OpenInput().Ok());
+    TransportState s = State();
+    EXPECT_TRUE(s.loop);
+    EXPECT_TRUE(s.genRunning);
+    EXPECT_EQ(s.source, SourceKind::kInput);
+    EXPECT_EQ(s.analysed, (StreamFormat{48000, 16, 2}));
+
+    ASSERT_TRUE(WaitUntil([&] { return std::isfinite(State().latencyMs); }, 2000ms));
+    const double blockMs = 1000.0 * kBlockFrames / 48000;
+    EXPECT_NEAR(State().latencyMs, 0.0, blockMs);
+
+    // The recording takes the input: the generator's tone as the cable brought it back.
+    const std::string take = m_dir + "/loop.wav";
+    ASSERT_TRUE(m_transport->StartRecording(take.c_str()).Ok());
+    EXPECT_EQ(State().recordingFormat, (StreamFormat{48000, 16, 2}));
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_recBytes > 4u * 70000; }, 3000ms));
+    m_transport->StopRecording();
+    const std::vector<double> x = LeftChannel(take);
+    ReadingsOptions options;
+    options.fullScale = 32768.0;
+    options.nominalHz = 1000.0;
+    const Readings r = MeasureReadings(x.data(), static_cast<long>(x.size()), 48000.0, options);
+    ASSERT_TRUE(r.hasFundamental);
+    EXPECT_NEAR(r.fundamentalHz, 1000.0, 0.001);
+    EXPECT_NEAR(r.fundamentalDbfs, -6.0, 0.1);
+
+    // Stopping the generator leaves the input analysed; closing the input gives the analysis back to
+    // the generator, still Ready on its output.
+    m_transport->StopGenerator();
+    EXPECT_TRUE(State().inputOpen);
+    EXPECT_TRUE(State().genReady);
+    m_transport->CloseSource();
+    EXPECT_TRUE(State().genReady);
+    EXPECT_EQ(State().source, SourceKind::kGenerator);
+    EXPECT_TRUE(std::isnan(State().latencyMs));
+
+    // The option turned off while a loop runs: the generator gives way, the input stays.
+    ASSERT_TRUE(m_transport->OpenInput().Ok());
+    ASSERT_TRUE(m_transport->StartGenerator().Ok());
+    EXPECT_TRUE(State().loop);
+    m_transport->SetLoopMode(false);
+    EXPECT_FALSE(State().genReady);
+    EXPECT_TRUE(State().inputOpen);
+    EXPECT_FALSE(State().loop);
 }
 
 }  // namespace

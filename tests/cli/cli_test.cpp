@@ -236,6 +236,36 @@ TEST_F(CliTest, PlayAndRecordStreamThroughTheVirtualDevices) {
     EXPECT_EQ(std::filesystem::file_size(take), 44u + 22050u * 6u);
 }
 
+// measure on the virtual devices: a 1 kHz -6 dB tone, 24-bit and dithered, through the virtual cable
+// reads back at its frequency and level with the dither's own THD+N, no clock offset, and the loop's
+// latency is what the cable adds: nothing beyond the input's block of 64 frames. Bad requests are
+// refused on one line.
+TEST_F(CliTest, MeasureSendsAToneThroughTheLoopAndReadsItBack) {
+    const Result r = RunCli("measure --output 'Virtual loop-back output' --input 'Virtual loop-back input' "
+                            "--tone 1000:-6 --seconds 2 --rate 48000 --bits 24 --json");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_NEAR(doc["fundamental_hz"].get<double>(), 1000.0, 0.0005);
+    const double amplitude = 0.5 * 8388607.0 / 8388608.0;  // -6 dB of the generator's 24-bit full scale
+    EXPECT_NEAR(doc["fundamental_dbfs"].get<double>(), 20.0 * std::log10(amplitude), 0.005);
+    // Rounding with triangular dither leaves a quarter of an LSB squared per sample, spread flat.
+    const double lsb = 1.0 / 8388608.0;
+    const double theory =
+        10.0 * std::log10(lsb * lsb / 4.0 * (19980.0 / 24000.0) / (amplitude * amplitude / 2.0));
+    EXPECT_NEAR(doc["thdn_db"].get<double>(), theory, 1.0);
+    EXPECT_NEAR(doc["offset_ppm"].get<double>(), 0.0, 0.01);
+    ASSERT_TRUE(doc["latency_ms"].is_number()) << r.out;
+    EXPECT_NEAR(doc["latency_ms"].get<double>(), 0.0, 1000.0 * 64 / 48000);
+    EXPECT_EQ(doc["dropped_bytes"], 0);
+
+    for (const char* bad : {"measure --tone 1000", "measure --tone 30000:-6", "measure --tone 1000:3",
+                            "measure --bits 8", "measure --seconds 0", "measure --output nowhere"}) {
+        const Result refused = RunCli(bad);
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_EQ(std::count(refused.out.begin(), refused.out.end(), '\n'), 1) << bad << ": " << refused.out;
+    }
+}
+
 // A recording stopped by a signal ends as an ordinary stop: every captured frame is in the file and
 // the header states it; Ctrl+C (SIGINT) exits 0, SIGTERM 128 + 15.
 TEST_F(CliTest, ASignalEndsARecordingWithItsFileWhole) {

@@ -3,6 +3,7 @@
 #include <QString>
 
 class CWave;
+struct Readings;
 
 struct MeasureRequest {
     int channel = 0;        // FftChannel
@@ -15,3 +16,7 @@ struct MeasureRequest {
 // Decodes the channel of the open file (whole blocks up to the time asked for), reads it and prints the
 // readings as text or one JSON document. Returns the exit status.
 int PrintMeasurement(const CWave& wave, const QString& file, const MeasureRequest& request);
+
+// The readings of the open file's channel (whole blocks up to the time asked for); false when it holds
+// fewer than 1024 frames.
+bool MeasureOpenFile(const CWave& wave, const MeasureRequest& request, Readings* readings);

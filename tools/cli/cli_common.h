@@ -28,3 +28,4 @@ int RunDevices(const QStringList& arguments);
 int RunAnalyze(const QStringList& arguments);
 int RunPlay(const QStringList& arguments);
 int RunRecord(const QStringList& arguments);
+int RunMeasure(const QStringList& arguments);

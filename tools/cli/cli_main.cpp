@@ -29,6 +29,7 @@ constexpr char kUsage[] =
     "  devices            the audio device lists\n"
     "  play FILE.wav      a WAV file to an output device, through the program's output\n"
     "  record FILE.wav    an input device to a WAV file, through the program's capture\n"
+    "  measure            a tone through a device under test (output to input): readings, latency\n"
     "Run varnel-cli COMMAND --help for a command's options; varnel-cli --version prints the version.\n";
 
 constexpr char kAnalyzeHelper[] = "varnel-cli-analyze";
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     if (command == "devices") return RunDevices(arguments);
     if (command == "play") return RunPlay(arguments);
     if (command == "record") return RunRecord(arguments);
+    if (command == "measure") return RunMeasure(arguments);
     return Fail(kExitUsage,
-                QString("unknown command '%1' (analyze, generate, devices, play or record)").arg(command));
+                QString("unknown command '%1' (analyze, generate, devices, play, record or measure)").arg(command));
 }
