@@ -270,9 +270,13 @@ TEST_F(WindowTest, TheScreenShowsThePaneAfterPartialRepaints) {
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     app->m_spectrumRunning = 1;
+    // Each tone until the pane labels it (a loaded machine feeds and ticks later than an idle one).
     for (double frequency : {1000.0, 3000.0, 7000.0}) {
         ToneFeeder feeder(app->m_wave, frequency);
-        Spin(300);
+        EXPECT_TRUE(SpinUntil(
+            [&] { return dlg->m_labelsShown >= 1 && std::abs(dlg->m_peak[0].frequency - frequency) <= 2; },
+            10000))
+            << frequency << " Hz";
     }
     StopAcquisitionTick(dlg->m_tick, *timers);
     Spin(50);
