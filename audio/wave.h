@@ -228,7 +228,8 @@ class CWave {
     int32_t m_numOutDevices = 0, m_numInDevices = 0;
     int32_t m_fileChannels = 2, m_fileBits = 16, m_fileRate = 44100;  // format of the last file opened
     int32_t m_outDevice = 0, m_inDevice = 0;
-    int32_t m_inChannels = 2, m_inRate = 48000, m_inBits = 16;
+    // The input's format: the GUI thread sets it while the output thread may read it (to play the input).
+    Relaxed<int32_t> m_inChannels{2}, m_inRate{48000}, m_inBits{16};
     int32_t m_outRate = 48000, m_outChannels = 2, m_outBits = 16;  // the output selected (GUI thread)
     // The device, rate and width the output device was last opened with (OpenOutput, also on the
     // watchdog's reopen on the output thread): what the output thread encodes in and reopens.

@@ -70,10 +70,14 @@ bool GeneratorControl::RunGenerator() {
     return started;
 }
 
+// In a loop the input stays analysed under its own title: only the generator goes quiet.
 void GeneratorControl::HaltGenerator() {
+    const bool inputAnalysed = m_app.m_wave.InputOpen();
     m_app.m_transport.StopGenerator();
-    m_window.ResetAfterGeneratorStop();
-    m_window.SetGroupTitle("Spectrum");
+    if (!inputAnalysed) {
+        m_window.ResetAfterGeneratorStop();
+        m_window.SetGroupTitle("Spectrum");
+    }
     m_window.ShowTransport();
 }
 

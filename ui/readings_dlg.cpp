@@ -47,13 +47,14 @@ double GeneratorToneHz(const CVarnelApp& app) {
 
 }  // namespace
 
-void CReadingsDlg::OpenOrRaise(CVarnelApp& app, QWidget* mainWindow) {
+void CReadingsDlg::OpenOrRaise(CVarnelApp& app, QWidget* mainWindow, std::function<void()> transportChanged) {
     if (g_panel != nullptr && !g_panel->m_closed) {
         g_panel->OnRestore();
         return;
     }
     auto* panel = new CReadingsDlg(app);
     g_panel = panel;
+    panel->m_transportChanged = std::move(transportChanged);
     panel->PlaceBeside(mainWindow);
     // The panel goes with the main window, before the state its feed reads.
     QObject::connect(mainWindow, &QObject::destroyed, panel, [panel] {
@@ -179,7 +180,8 @@ void CReadingsDlg::ShowFrame(const ReadingsFrame& frame, const LoopInfo& loop) {
         const bool shown = i < static_cast<int>(m_texts.rows.size());
         auto [name, value] = m_rowLabels[static_cast<size_t>(i)];
         name->setText(shown ? QString::fromStdString(m_texts.rows[static_cast<size_t>(i)].name) : QString());
-        value->setText(shown ? QString::fromStdString(m_texts.rows[static_cast<size_t>(i)].value) : QString());
+        value->setText(shown ? QString::fromStdString(m_texts.rows[static_cast<size_t>(i)].value)
+                             : QString());
     }
     std::vector<double> levels;
     const Readings& r = frame.readings;
@@ -206,6 +208,7 @@ void CReadingsDlg::OnLoopMode() {
     const bool on = m_loopMode->isChecked();
     m_app.m_transport.SetLoopMode(on);
     m_app.m_preferences.WriteInt(kLoopModeKey, on ? 1 : 0);
+    if (m_transportChanged) m_transportChanged();
 }
 
 void CReadingsDlg::CopyAll() {

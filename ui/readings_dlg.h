@@ -9,6 +9,7 @@
 // Every member function runs on the GUI thread.
 #include <QDialog>
 #include <QTimer>
+#include <functional>
 
 #include "core/readings_feed.h"
 #include "core/readings_text.h"
@@ -24,7 +25,9 @@ class CReadingsDlg : public QDialog {
   public:
     // The Readings button: opens the panel beside mainWindow (or where it was last), or brings the
     // open one to the front, restored from minimised. The panel closes when mainWindow goes.
-    static void OpenOrRaise(CVarnelApp& app, QWidget* mainWindow);
+    // transportChanged runs when the panel's loop box changed what the transport does, so the main
+    // window's buttons follow at once.
+    static void OpenOrRaise(CVarnelApp& app, QWidget* mainWindow, std::function<void()> transportChanged);
     // The open panel, null when there is none.
     static CReadingsDlg* Open();
 
@@ -68,4 +71,5 @@ class CReadingsDlg : public QDialog {
     QGridLayout* m_grid = nullptr;
     std::vector<std::pair<QLabel*, QLabel*>> m_rowLabels;
     bool m_closed = false;
+    std::function<void()> m_transportChanged;
 };

@@ -101,7 +101,8 @@ void CVarnelDlg::ConnectHandlers() {
     click(kIdHelpMode, &CVarnelDlg::OnHelpMode);
     click(kIdGenerator, &CVarnelDlg::OnGenerator);
     click(kIdScope, &CVarnelDlg::OnScope);
-    connect(Button(kIdReadings), &QAbstractButton::clicked, this, [this] { CReadingsDlg::OpenOrRaise(m_app, this); });
+    connect(Button(kIdReadings), &QAbstractButton::clicked, this,
+            [this] { CReadingsDlg::OpenOrRaise(m_app, this, [this] { ShowTransport(); }); });
 }
 
 // ---- Window events ----

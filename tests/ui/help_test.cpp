@@ -49,9 +49,9 @@ TEST(HelpRelayRule, ControlsOnceOnEnteringRectanglesOnEveryMove) {
         RelayTarget target;
         int index;
     } steps[] = {
-        {{2, 2}, T::kControl, 0},    {{3, 3}, T::kNone, -1},      {{7, 7}, T::kControl, 1},
-        {{8, 8}, T::kNone, -1},      {{31, 1}, T::kRectangle, 2}, {{32, 2}, T::kRectangle, 2},
-        {{20, 20}, T::kNone, -1},    {{2, 2}, T::kControl, 0},    {{5, -5}, T::kCaption, -1},
+        {{2, 2}, T::kControl, 0}, {{3, 3}, T::kNone, -1},      {{7, 7}, T::kControl, 1},
+        {{8, 8}, T::kNone, -1},   {{31, 1}, T::kRectangle, 2}, {{32, 2}, T::kRectangle, 2},
+        {{20, 20}, T::kNone, -1}, {{2, 2}, T::kControl, 0},    {{5, -5}, T::kCaption, -1},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(QString("(%1, %2)").arg(step.pos.x()).arg(step.pos.y()).toStdString());
@@ -100,7 +100,8 @@ TEST_F(HelpTest, TheSheetsTextShowsOnlyAHundredPixelsInsideItsEdges) {
         {{midX, 100}, true},     {{midX, h - 101}, true},  {{midX, h - 100}, false},
     };
     for (const auto& move : moves) {
-        SCOPED_TRACE(QString("sheet offset (%1, %2)").arg(move.offset.x()).arg(move.offset.y()).toStdString());
+        SCOPED_TRACE(
+            QString("sheet offset (%1, %2)").arg(move.offset.x()).arg(move.offset.y()).toStdString());
         MoveTo(sheet.topLeft() + move.offset);
         EXPECT_EQ(Shown(), move.shown ? Help(119) : QString());
     }
@@ -108,14 +109,15 @@ TEST_F(HelpTest, TheSheetsTextShowsOnlyAHundredPixelsInsideItsEdges) {
 
 // The check box at the place below the label list explains what it is: the dynamic noise floor when
 // "NoiseFloorDisp" is set, the linear amplitude scale otherwise.
-class NoiseFloorBoxHelp : public HelpTest, public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+class NoiseFloorBoxHelp : public HelpTest,
+                          public ::testing::WithParamInterface<std::pair<const char*, int>> {};
 
 TEST_P(NoiseFloorBoxHelp, TheShownBoxExplainsItself) {
     const auto [noiseFloorDisp, stringId] = GetParam();
     Store({{"NoiseFloorDisp", noiseFloorDisp}});
     OpenInHelpMode();
     const std::vector<HelpTool>& tools = dlg->m_helpRelay->Tools();
-    ASSERT_EQ(tools.size(), 22u);
+    ASSERT_EQ(tools.size(), 23u);  // every control with help, the Readings button among them
     EXPECT_EQ(tools[16].stringId, stringId);
     MoveTo(Blank());
     MoveTo(Place(tools[16].controlId).center());
@@ -123,8 +125,9 @@ TEST_P(NoiseFloorBoxHelp, TheShownBoxExplainsItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, NoiseFloorBoxHelp,
-                         ::testing::Values(std::pair{"0", 134}, std::pair{"1", 116}),
-                         [](const auto& info) { return info.param.second == 116 ? "DynamicNoiseFloor" : "LinearAmplitude"; });
+                         ::testing::Values(std::pair{"0", 134}, std::pair{"1", 116}), [](const auto& info) {
+                             return info.param.second == 116 ? "DynamicNoiseFloor" : "LinearAmplitude";
+                         });
 
 // The window manager owns the caption bar; the strip above the top row shows the title instead.
 TEST_F(HelpTest, TheStripAboveTheTopRowShowsTheTitle) {
