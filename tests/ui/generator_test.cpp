@@ -1,5 +1,6 @@
 // The generator panel and its run control on the virtual devices: the edit boxes and sliders, the
 // lamp, the close paths, Start and Stop against the other sources, and the generator's spectrum.
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include "transport_fixture.h"
 #include "ui/gen_dlg.h"
 #include "ui/help_mode.h"
+#include "ui/readings_dlg.h"
 
 namespace {
 
@@ -152,6 +154,40 @@ TEST_F(GeneratorTest, TheLampTurnsRedOnAClipAndGreenAfterAQuietPeriod) {
     EXPECT_EQ(app->m_noiseSeed, 1u);
     app->m_genSaturated = 1;
     EXPECT_TRUE(lampIs(1));
+}
+
+// In the loop mode the generator plays while the input stays open and analysed: the Generator
+// button and Start leave the input open under its own title, and Stop quiets the generator only.
+// Turning the loop off from the readings panel shows at once in the generator panel's Start button.
+TEST_F(GeneratorTest, TheLoopKeepsTheInputAnalysedThroughStartAndStop) {
+    OpenOnVirtualDevices();
+    Click(kIdReadings);
+    CReadingsDlg* readings = CReadingsDlg::Open();
+    ASSERT_NE(readings, nullptr);
+    readings->m_loopMode->click();
+    Click(kIdOpenAudioInput);
+    ASSERT_TRUE(app->m_wave.InputOpen());
+    const QString inputTitle = dlg->m_group->title();
+    CGenDlg* panel = OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(app->m_wave.InputOpen());
+
+    panel->Button(kIdGenStart)->click();
+    EXPECT_EQ(app->m_genActive, 1);
+    EXPECT_TRUE(app->m_wave.InputOpen());
+    EXPECT_EQ(dlg->m_group->title(), inputTitle);
+    panel->Button(kIdGenStart)->click();  // Stop
+    EXPECT_EQ(app->m_genActive, 0);
+    EXPECT_TRUE(app->m_wave.InputOpen());
+    EXPECT_EQ(dlg->m_group->title(), inputTitle);
+    EXPECT_EQ(panel->Button(kIdGenStart)->text(), "Start");
+
+    panel->Button(kIdGenStart)->click();
+    ASSERT_EQ(panel->Button(kIdGenStart)->text(), "Stop");
+    readings->m_loopMode->click();  // the loop goes off while it runs: the generator goes quiet
+    EXPECT_FALSE(app->m_transport.LoopMode());
+    EXPECT_TRUE(app->m_wave.InputOpen());
+    EXPECT_EQ(panel->Button(kIdGenStart)->text(), "Start");
 }
 
 // Close, Escape and the close box each run the close sequence once: the typed value is committed and
