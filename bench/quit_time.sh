@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 runs=${RUNS:-5}
 build=${BUILD:-build}
 work=$(mktemp -d)
-trap 'varnel_cleanup; rm -rf "$work"' EXIT
+trap 'varnel_cleanup; sleep 0.2; rm -rf "$work" || true' EXIT  # a killed program may still be leaving its files
 # shellcheck source=../scripts/lib/xvfb_varnel.sh
 source scripts/lib/xvfb_varnel.sh
 varnel_need_x_tools
@@ -27,17 +27,7 @@ click() {
 # The Record button starts a recording through the save dialog, focused on its name field.
 start_recording() {
   click '^Varnel$' 78 493
-  local dialog=""
-  for _ in $(seq 50); do
-    dialog=$(xdotool search --name '^Record to WAV File$' 2>/dev/null | head -1)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
-  sleep 0.8  # the dialog settles its focus on the name field
-  [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" 2>/dev/null
-  xdotool type --delay 2 "$1"
-  xdotool key Return
-  sleep 0.5
+  varnel_fill_file_dialog '^Record to WAV File$' "$1"
 }
 
 # The Generator button opens the panel; its Start button starts the generator.

@@ -2,6 +2,7 @@
 # screenshot script; needs Xvfb and xdotool (scripts/install-deps.sh installs them).
 #   varnel_start BUILD CONFIG_DIR [NAME=VALUE ...]   starts Xvfb and varnel with these stored settings
 #   varnel_open_file PATH                            opens a WAV file through the window's file dialog
+#   varnel_fill_file_dialog TITLE PATH               answers an open or save dialog with PATH
 #   varnel_open_scope                                opens the scope panel and puts it below the window
 #   varnel_open_readings                             opens the readings panel
 #   varnel_quit                                      Escape: the window ends its run; waits for it
@@ -63,15 +64,21 @@ varnel_open_file() {
     return 1
   fi
   xdotool mousemove --window "$window" 78 69 click 1
+  varnel_fill_file_dialog 'Open Input WAV File' "$1"
+}
+
+# varnel_fill_file_dialog TITLE PATH: waits for the file dialog whose title matches TITLE, types PATH
+# into its name field (where it opens focused) and confirms.
+varnel_fill_file_dialog() {
   local dialog=""
   for _ in $(seq 50); do
-    dialog=$(xdotool search --name 'Open Input WAV File' 2>/dev/null | head -1)
+    dialog=$(xdotool search --name "$1" 2>/dev/null | head -1)
     [ -n "$dialog" ] && break
     sleep 0.1
   done
   sleep 0.8  # the dialog settles its focus on the name field
   [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" 2>/dev/null
-  xdotool type --delay 2 "$1"
+  xdotool type --delay 2 "$2"
   xdotool key Return
   sleep 0.5
 }
