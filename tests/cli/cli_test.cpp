@@ -241,8 +241,9 @@ TEST_F(CliTest, PlayAndRecordStreamThroughTheVirtualDevices) {
 // latency is what the cable adds: nothing beyond the input's block of 64 frames. Bad requests are
 // refused on one line.
 TEST_F(CliTest, MeasureSendsAToneThroughTheLoopAndReadsItBack) {
-    const Result r = RunCli("measure --output 'Virtual loop-back output' --input 'Virtual loop-back input' "
-                            "--tone 1000:-6 --seconds 2 --rate 48000 --bits 24 --json");
+    const Result r = RunCli(
+        "measure --output 'Virtual loop-back output' --input 'Virtual loop-back input' "
+        "--tone 1000:-6 --seconds 2 --rate 48000 --bits 24 --json");
     ASSERT_EQ(r.status, 0) << r.out;
     const nlohmann::json doc = nlohmann::json::parse(r.out);
     EXPECT_NEAR(doc["fundamental_hz"].get<double>(), 1000.0, 0.0005);
@@ -278,8 +279,11 @@ TEST_F(CliTest, ASignalEndsARecordingWithItsFileWhole) {
         const std::string take = Path(std::string("take-") + c.signal + ".wav");
         const std::string script =
             std::string(VARNEL_CLI) + " record " + take +
-            " --device 'Virtual loop-back input' --seconds 30 & pid=$!; sleep 1.5; kill -" + c.signal +
-            " $pid; wait $pid; echo status=$?";
+            " --device 'Virtual loop-back input' --seconds 30 & pid=$!; " +
+            // The signal comes once the writer has put its first second in the file (a slow start, as
+            // under a sanitizer, is waited for), so the take must hold at least that second.
+            "for i in $(seq 400); do [ $(stat -c %s " + take + " 2>/dev/null || echo 0) -gt 44 ] && break; " +
+            "sleep 0.05; done; kill -" + c.signal + " $pid; wait $pid; echo status=$?";
         const Result run = RunCliWith("", "--version >/dev/null; " + script);
         EXPECT_NE(run.out.find("status=" + std::to_string(c.status)), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("recorded "), std::string::npos) << run.out;  // it reported, not died
@@ -290,7 +294,7 @@ TEST_F(CliTest, ASignalEndsARecordingWithItsFileWhole) {
         std::fclose(file);
         const uint32_t data = header[40] | header[41] << 8 | header[42] << 16 | uint32_t{header[43]} << 24;
         EXPECT_EQ(data + 44u, std::filesystem::file_size(take));
-        EXPECT_GT(data, 48000u * 4u / 2u);  // over half a second captured before the signal
+        EXPECT_GE(data, 48000u * 4u);  // the second written before the signal, and what followed
     }
 }
 
