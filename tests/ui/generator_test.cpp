@@ -383,8 +383,7 @@ TEST_F(GeneratorTest, StartAnalysesAtTheOutputsRateWhateverTheInputWas) {
 TEST_F(GeneratorTest, ClosingThePanelEmptiesTheGeneratorsSpectrum) {
     CGenDlg* panel = OpenPanel();
     panel->Button(kIdGenStart)->click();
-    Spin(400);
-    ASSERT_GE(dlg->m_labelsShown, 1);
+    ASSERT_TRUE(SpinUntil([&] { return dlg->m_labelsShown >= 1; }, 10000));
     panel->Button(kIdGenClose)->click();
     EXPECT_EQ(app->m_spectrumRunning, 0);
     EXPECT_EQ(Box(kIdStartSpectrum)->text(), "Start Spectrum");

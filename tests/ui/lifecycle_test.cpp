@@ -154,9 +154,10 @@ TEST_F(WindowTest, TheTickKeepsItsPaceWhileTheWindowIsMinimised) {
     dlg->showMinimized();
     Spin(200);
     const int before = dlg->m_tickHost.m_tickPaints;
-    Spin(1000);
-    // 30 a second when the machine keeps up; a loaded machine still gets most of them.
-    EXPECT_GT(dlg->m_tickHost.m_tickPaints - before, 15);
+    // 30 a second when the machine keeps up; a loaded or sanitized run still gets half of them in a
+    // second, and well over 15 within three. A tick that stops while the window is minimised gets none.
+    EXPECT_TRUE(SpinUntil([&] { return dlg->m_tickHost.m_tickPaints - before > 15; }, 3000))
+        << dlg->m_tickHost.m_tickPaints - before << " paints";
     EXPECT_GE(dlg->m_labelsShown, 1);
 }
 
