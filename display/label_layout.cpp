@@ -261,7 +261,8 @@ int SeparateLabels(int count, QPoint* places, const QRect* keepOut, int keepOutC
         const bool hasMark = i < markCount;
         const QPoint anchor = hasMark ? marks[i].topLeft() : places[i];
         const bool far = hasMark && std::abs(places[i].x() - anchor.x()) > farLeader;
-        if (far || fixed.Meet(Box(places[i]))) {
+        const bool blocked = fixed.Meet(Box(places[i]));
+        if (far || blocked) {
             Obstacles clearOfMarks = fixed;
             for (int p = 0; p < std::min(markCount, kMaxLabels); ++p)
                 clearOfMarks.Add(marks[p]);
@@ -270,7 +271,8 @@ int SeparateLabels(int count, QPoint* places, const QRect* keepOut, int keepOutC
             QPoint place;
             const bool found = NearestFreePlace(from, clearOfMarks, bounds, &place) ||
                                NearestFreePlace(from, fixed, bounds, &place);
-            if (found && (!far || LeaderLength2(anchor, place) < LeaderLength2(anchor, places[i]))) {
+            // A blocked label takes any free place; a far one only a nearer one.
+            if (found && (blocked || LeaderLength2(anchor, place) < LeaderLength2(anchor, places[i]))) {
                 places[i] = place;
                 ++moved;
             }

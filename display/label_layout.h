@@ -24,7 +24,8 @@ int LayoutPeakLabels(int count, const QPoint* marks, QPoint* places, int paneWid
 // keep-out rectangle moves to the nearest place in the pane that meets none of them, preferring places
 // clear of marks[0..markCount-1] as well (the tips of the peak marks; marks[i] is label i's). A label
 // more than a fifth of the pane's width right or left of its mark looks for the nearest such place
-// beside the mark, on either side, and takes it when its leader is shorter there. A label that fits
-// nowhere stays where it was. Returns how many labels moved.
+// beside the mark, on either side, and takes it when its leader is shorter there (or whatever its
+// length, when the label also meets a box or keep-out where it is). A label that fits nowhere stays
+// where it was. Returns how many labels moved.
 int SeparateLabels(int count, QPoint* places, const QRect* keepOut, int keepOutCount, const QRect* marks,
                    int markCount, QSize pane);

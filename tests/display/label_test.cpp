@@ -140,6 +140,20 @@ TEST_F(Labels, ALayoutThatWouldRestartForEverEndsInsideThePane) {
     }
 }
 
+// A label both far from its peak and on a zoom button: every free place near its peak has a longer
+// leader than the one it has (the pane left of the button is taken), yet it must leave the button.
+TEST(SeparateLabels, ALabelFarFromItsPeakAndOnAKeepOutLeavesTheKeepOut) {
+    const QSize pane(1028, 582);
+    const QRect keepOut[] = {QRect(0, 0, 305, 582), QRect(305, 170, 65, 40)};
+    const QRect mark[] = {QRect(100, 200, 1, 4)};
+    QPoint place[] = {QPoint(306, 177)};
+    ASSERT_GT(place[0].x() - mark[0].x(), pane.width() / 5) << "the label must start far from its peak";
+    EXPECT_EQ(SeparateLabels(1, place, keepOut, 2, mark, 1, pane), 1);
+    const QRect box(place[0], QSize(kLabelWidth, kLabelHeight));
+    for (const QRect& r : keepOut)
+        EXPECT_FALSE(box.intersects(r)) << "label at " << place[0].x() << "," << place[0].y();
+}
+
 // Drawn spectra whose labels the rows alone do not keep apart. Every box must lie in the pane clear of
 // every other box and of the zoom buttons.
 class LabelsOnSpectra : public PaneTest {
