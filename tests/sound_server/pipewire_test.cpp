@@ -234,7 +234,7 @@ TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
     const auto playAndRecord = [this] {
         ToneRun run;
         Child record(
-            {"record", Path("captured.wav"), "--device", "Default capture device", "--seconds", "4.5"}, {},
+            {"record", Path("captured.wav"), "--device", "Default capture device", "--seconds", "60"}, {},
             Path("record.txt"));
         // The tone starts once the capture runs: the recorder writes its first second when it has it.
         WaitForFrames(Path("captured.wav"), kRate);
@@ -244,6 +244,10 @@ TEST_F(PipeWireTest, AToneOnTheDefaultOutputComesBackWholeFromTheSinkMonitor) {
         run.play =
             Child({"play", Path("tone.wav"), "--device", "System default output"}, {}, Path("play.txt"))
                 .Wait();
+        // The capture is stopped once it holds the tone's end and a second and a half of silence after
+        // it, however long a slow start of play took: the file grows a second at a time.
+        WaitForFrames(Path("captured.wav"), ReadSamples(Path("captured.wav")).size() / 2 + kRate * 3 / 2);
+        record.Interrupt();
         run.captured = record.Wait();
         run.samples = ReadSamples(Path("captured.wav"));
         run.tone = FindTone(run.samples);
