@@ -1,6 +1,6 @@
 #pragma once
 // The generator's settings block of the application state: the four tones, the noise, the global
-// level, the scales and slider state of the panel, and the saturation indicator. What the output
+// level, the scales and each tone's range, and the saturation flag. What the output
 // thread or a timer thread reads is a relaxed atomic (either the old or the new value, never a torn
 // one); the slider state belongs to the GUI thread alone.
 #include <cmath>
@@ -35,17 +35,11 @@ struct GeneratorSettings : FrequencyTables {
     Relaxed<int32_t> m_noiseVariant{1};          // selects the pinking filter; always 1
     Relaxed<int32_t> m_genScale[kGenTones];      // FreqScale of each tone
 
-    // Saturation indicator of the panel: the lamp shows red, its timer runs, the timer's identifier.
-    Relaxed<int32_t> m_genSatShown{0};
-    Relaxed<int32_t> m_genSatTimerOn{0};
-    Relaxed<int32_t> m_genSatTimerId{0};
-
-    // Slider state of the panel and the limits of each tone. GUI thread only.
-    double m_genMaxFreq[kGenTones] = {};  // highest frequency offered at the output rate
+    // Each tone's range at the output rate: its lowest and highest scale position and the highest
+    // frequency offered. GUI thread only.
+    double m_genMaxFreq[kGenTones] = {};
     int32_t m_genSliderMin[kGenTones] = {};
     int32_t m_genSliderMax[kGenTones] = {};
-    int32_t m_genSliderPos[kGenTones] = {};      // last position seen; -1 forces the next refresh
-    int32_t m_genAmpSliderPos[kGenLevels] = {};  // likewise for the level sliders
 };
 
 // The level law: each 6 dB of attenuation halves the amplitude exactly, 2^(dB/6).

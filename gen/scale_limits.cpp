@@ -62,8 +62,6 @@ void CWavGen::ApplyScaleLimits(int tone) {
         s.m_genSliderMax[tone] = i;
     }
     const double f = std::min<double>(s.m_genFreq[tone], s.m_genMaxFreq[tone]);
-    const ScalePosition snapped = FrequencyToPosition(s, f, scale);
-    s.m_genSliderPos[tone] = snapped.position;
-    s.m_genFreq[tone] = snapped.frequency;
+    s.m_genFreq[tone] = FrequencyToPosition(s, f, scale).frequency;
     RefreshTone(tone);
 }

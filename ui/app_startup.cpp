@@ -45,9 +45,6 @@ void SetStartDefaults(CVarnelApp& app) {
     app.m_mainReady = 1;
     app.m_noiseVariant = 1;
     app.m_helpMode = 0;
-    app.m_genSatTimerId = 0;
-    app.m_genSatTimerOn = 0;
-    app.m_genSatShown = 0;
     app.m_genSaturated = 0;
     for (Relaxed<int32_t>* flag :
          {&app.m_spectrumUpdated, &app.m_spectrumRunning, &app.m_scopeActive, &app.m_scopeDataReady,

@@ -1,7 +1,6 @@
 #pragma once
-// Reading a format list entry such as "44.1 kHz, 16 bits" or "48 kHz, 24-bit": the rate is the leading
-// number times 1000 (truncated), the channels 1 when the part after the first comma says "mono", else
-// 2, and the bits the number after the first comma (or the next one, when there is a second comma).
+// A format list entry as the streams take it. Each entry carries its format code; the rate, channels
+// and bits are read from the code, never parsed back from the entry's text.
 #include <cstdint>
 
 struct ParsedFormat {
@@ -9,6 +8,3 @@ struct ParsedFormat {
     int32_t channels = 2;
     int32_t bits = 0;
 };
-
-// Parsed with a decimal point whatever the locale.
-ParsedFormat ParseFormatText(const char* text);

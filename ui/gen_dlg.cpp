@@ -100,7 +100,6 @@ int CGenDlg::OnInitDialog() {
     LoadGeneratorSettings(prefs, m_app);
 
     // The lamp starts green and unlit: a panel closed while red must not hide the next clipping.
-    m_app.m_genSatShown = 0;
     m_app.m_genSaturated = 0;
     SetLamp(false);
     Control(kIdGenSaturation)->setEnabled(false);
@@ -126,12 +125,12 @@ int CGenDlg::OnInitDialog() {
         RefreshToneScale(t);
         const ScalePosition at = FrequencyToPosition(m_app, m_app.m_genFreq[t], m_app.m_genScale[t]);
         SetSliderQuietly(kIdGenFreqSlider + t, m_app.m_genSliderMin[t], m_app.m_genSliderMax[t], at.position);
-        m_app.m_genSliderPos[t] = -1;
+        m_freqSliderPos[t] = -1;
         UpdateFrequencyFromSlider(t);
     }
     for (int i = 0; i < kGenLevels; ++i) {
         SetSliderQuietly(kIdGenLevelSlider + i, 0, 100, m_app.m_genAtt[i] + 100);
-        m_app.m_genAmpSliderPos[i] = -1;
+        m_levelSliderPos[i] = -1;
         UpdateLevelFromSlider(i);
     }
     Button(kIdHelpMode)->setChecked(m_app.m_helpMode != 0);
@@ -141,8 +140,6 @@ int CGenDlg::OnInitDialog() {
 
     m_app.m_noiseSeed = 1;
     m_saturationTimer.start();
-    m_app.m_genSatTimerId = m_saturationTimer.timerId();
-    m_app.m_genSatTimerOn = 1;
     return 1;
 }
 
@@ -180,13 +177,10 @@ void CGenDlg::ClosePanel() {
 
 void CGenDlg::KillSaturationTimer() {
     m_saturationTimer.stop();
-    m_app.m_genSatTimerId = 0;
-    m_app.m_genSatTimerOn = 0;
 }
 
 void CGenDlg::OnDestroy() {
-    if (m_app.m_genSatTimerId != 0 && m_app.m_genSatTimerOn) KillSaturationTimer();
-    m_saturationTimer.stop();
+    KillSaturationTimer();
     m_saveTimer.stop();  // the save it stood for follows at once
     SaveGeneratorSettings(m_app.m_preferences, m_app);
     if (m_control != nullptr) m_control->OnGeneratorClosed(this);

@@ -81,6 +81,8 @@ class CGenDlg : public QDialog {
     QAbstractButton* Button(int id) const;
 
     bool SaveTimerPending() const { return m_saveTimer.isActive(); }
+    bool LampRed() const { return m_lampRed; }
+    QTimer* LampTimer() { return &m_saturationTimer; }
 
     HelpRelay* m_helpRelay = nullptr;  // the help table and tooltip, from the initialisation on
 
@@ -105,4 +107,8 @@ class CGenDlg : public QDialog {
     QTimer m_saturationTimer;
     QTimer m_saveTimer;
     bool m_closed = false;
+    bool m_lampRed = false;
+    // The slider positions last acted on; -1 makes the next look act whatever the position.
+    int32_t m_freqSliderPos[kGenTones] = {};
+    int32_t m_levelSliderPos[kGenLevels] = {};
 };

@@ -83,8 +83,8 @@ void CGenDlg::ShowFrequencyText(int tone) {
 
 void CGenDlg::UpdateFrequencyFromSlider(int tone) {
     const int p = Slider(kIdGenFreqSlider + tone)->value();
-    if (p == m_app.m_genSliderPos[tone]) return;
-    m_app.m_genSliderPos[tone] = p;
+    if (p == m_freqSliderPos[tone]) return;
+    m_freqSliderPos[tone] = p;
     m_app.m_genFreq[tone] = PositionToFrequency(m_app, p, m_app.m_genScale[tone]);
     ShowFrequencyText(tone);
     m_app.m_wavGen.RefreshTone(tone);
@@ -94,8 +94,8 @@ void CGenDlg::UpdateFrequencyFromSlider(int tone) {
 void CGenDlg::UpdateLevelFromSlider(int source) {
     const int p = Slider(kIdGenLevelSlider + source)->value();
     const int32_t dB = std::max(p - 100, kGenMinAttDb);
-    if (dB == m_app.m_genAtt[source] && p == m_app.m_genAmpSliderPos[source]) return;
-    m_app.m_genAmpSliderPos[source] = p;
+    if (dB == m_app.m_genAtt[source] && p == m_levelSliderPos[source]) return;
+    m_levelSliderPos[source] = p;
     m_app.m_genAtt[source] = dB;
     Edit(kIdGenLevelEdit + source)->setText(QString("%1 dB").arg(dB));
     if (source == kGenGlobal)
@@ -118,8 +118,9 @@ void CGenDlg::OnScaleChange(int tone) {
 void CGenDlg::RefreshToneScale(int tone) {
     m_app.m_wavGen.ApplyScaleLimits(tone);
     const double snapped = m_app.m_genFreq[tone];
+    m_freqSliderPos[tone] = FrequencyToPosition(m_app, snapped, m_app.m_genScale[tone]).position;
     SetSliderQuietly(kIdGenFreqSlider + tone, m_app.m_genSliderMin[tone], m_app.m_genSliderMax[tone],
-                     m_app.m_genSliderPos[tone]);
+                     m_freqSliderPos[tone]);
     m_app.m_genFreq[tone] = snapped;
     ShowFrequencyText(tone);
     StartSaveTimer();
@@ -134,7 +135,7 @@ void CGenDlg::CommitAllEdits() {
     const int32_t global = EditLevel(Edit(kIdGenLevelEdit + kGenGlobal));
     m_app.m_genAtt[kGenGlobal] = global;
     SetSliderQuietly(kIdGenLevelSlider + kGenGlobal, 0, 100, global + 100);
-    m_app.m_genAmpSliderPos[kGenGlobal] = -1;
+    m_levelSliderPos[kGenGlobal] = -1;
     UpdateLevelFromSlider(kGenGlobal);
     for (int i = 0; i < kGenSources; ++i)
         CommitToneEdits(i);
@@ -147,19 +148,18 @@ void CGenDlg::CommitToneEdits(int source) {
         const double typed =
             std::clamp(ParseNumber(text.constData()), double{kLinearMinHz}, double{kLinearMaxHz});
         const ScalePosition at = FrequencyToPosition(m_app, typed, m_app.m_genScale[source]);
-        m_app.m_genSliderPos[source] = at.position;
         m_app.m_genFreq[source] = at.frequency;
         // The slider keeps the position within its range: a frequency beyond the tone's limit ends
         // at the limit, and the edit is rewritten from the slider.
         SetSliderQuietly(kIdGenFreqSlider + source, m_app.m_genSliderMin[source],
                          m_app.m_genSliderMax[source], at.position);
-        m_app.m_genSliderPos[source] = -1;
+        m_freqSliderPos[source] = -1;
         UpdateFrequencyFromSlider(source);
     }
     const int32_t level = EditLevel(Edit(kIdGenLevelEdit + source));
     m_app.m_genAtt[source] = level;
     SetSliderQuietly(kIdGenLevelSlider + source, 0, 100, level + 100);
-    m_app.m_genAmpSliderPos[source] = -1;
+    m_levelSliderPos[source] = -1;
     UpdateLevelFromSlider(source);
     if (source < kGenTones) m_app.m_wavGen.RefreshTone(source);
 }

@@ -37,26 +37,18 @@ void CGenDlg::ShowRunState(const TransportLook& look) {
     start->setText(QString::fromStdString(look.genStart.text));
     if (start->isChecked() != look.genStart.checked) start->setChecked(look.genStart.checked);
     Control(kIdGenSaturation)->setEnabled(look.lampEnabled);
-    if (!look.lampEnabled && m_app.m_genSatShown) {
-        SetLamp(false);
-        m_app.m_genSatShown = 0;
-    }
+    if (!look.lampEnabled && m_lampRed) SetLamp(false);
 }
 
 void CGenDlg::OnSaturationTimer() {
     // One exchange reads and clears the flag, so a clip the output thread sets between a read and a
     // clear is never lost.
     const bool saturated = m_app.m_genSaturated.Atomic().exchange(0, std::memory_order_relaxed) != 0;
-    if (saturated && !m_app.m_genSatShown) {
-        SetLamp(true);
-        m_app.m_genSatShown = 1;
-    } else if (!saturated && m_app.m_genSatShown) {
-        SetLamp(false);
-        m_app.m_genSatShown = 0;
-    }
+    if (saturated != m_lampRed) SetLamp(saturated);
 }
 
 void CGenDlg::SetLamp(bool red) {
+    m_lampRed = red;
     QAbstractButton* lamp = Button(kIdGenSaturation);
     const QPixmap image = LampPixmap(red, lamp->size());
     lamp->setIcon(QIcon(image));

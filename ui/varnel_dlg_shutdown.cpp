@@ -20,8 +20,6 @@ void CVarnelDlg::EndRun() {
 void CVarnelDlg::OnDestroy() {
     StopAcquisitionTick(m_tick, m_timers);
     m_generator.StopLamp();
-    m_app.m_genSatTimerId = 0;
-    m_app.m_genSatTimerOn = 0;
     // The scope goes now that no tick can copy into it or ask for its paint.
     if (CScope* scope = m_tickHost.Scope()) {
         scope->CloseScope();

@@ -114,7 +114,8 @@ TEST(ScaleLimits, RangeOfEachScaleAtEachRate) {
         EXPECT_NEAR(s.m_genMaxFreq[1], c.maxHz, 0.005) << c.rate << " Hz, scale " << c.scale;
         // A frequency above the range comes down to its top, at the top slider position.
         EXPECT_EQ(s.m_genFreq[1], s.m_genMaxFreq[1]) << c.rate << " Hz, scale " << c.scale;
-        EXPECT_EQ(s.m_genSliderPos[1], c.sliderMax) << c.rate << " Hz, scale " << c.scale;
+        EXPECT_EQ(FrequencyToPosition(s, s.m_genFreq[1], c.scale).position, c.sliderMax)
+            << c.rate << " Hz, scale " << c.scale;
     }
 }
 
@@ -140,11 +141,11 @@ TEST(ScaleLimits, PrepareSnapsStoredFrequenciesIntoTheRange) {
     s.m_genScale[0] = kScaleTempered;
     rig.gen->ApplyScaleLimits(0);
     EXPECT_EQ(FrequencyText(s.m_genFreq[0], kScaleTempered), "987.77 Hz");
-    EXPECT_EQ(s.m_genSliderPos[0], 62);
+    EXPECT_EQ(FrequencyToPosition(s, s.m_genFreq[0], kScaleTempered).position, 62);
     s.m_genScale[0] = kScaleLinear;
     rig.gen->ApplyScaleLimits(0);
     EXPECT_EQ(FrequencyText(s.m_genFreq[0], kScaleLinear), "988 Hz");
-    EXPECT_EQ(s.m_genSliderPos[0], 988);
+    EXPECT_EQ(FrequencyToPosition(s, s.m_genFreq[0], kScaleLinear).position, 988);
 }
 
 TEST(ScaleLimits, NoRateLeavesEverythingAsItIs) {

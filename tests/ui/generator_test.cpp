@@ -138,7 +138,7 @@ TEST_F(GeneratorTest, TheLampTurnsRedOnAClipAndGreenAfterAQuietPeriod) {
     CGenDlg* panel = OpenPanel();
     EXPECT_FALSE(panel->Button(kIdGenSaturation)->isEnabled());  // stopped
     const auto lampIs = [&](int shown) {
-        return SpinUntil([&] { return app->m_genSatShown == shown; }, 5000);
+        return SpinUntil([&] { return dlg->m_generator.Panel()->LampRed() == (shown != 0); }, 5000);
     };
     app->m_genSaturated = 1;
     EXPECT_TRUE(lampIs(1));
@@ -150,7 +150,8 @@ TEST_F(GeneratorTest, TheLampTurnsRedOnAClipAndGreenAfterAQuietPeriod) {
     app->m_noiseSeed = 12345;
     panel->Button(kIdGenClose)->click();
     Click(kIdGenerator);
-    EXPECT_EQ(app->m_genSatShown, 0);
+    ASSERT_NE(dlg->m_generator.Panel(), nullptr);
+    EXPECT_FALSE(dlg->m_generator.Panel()->LampRed());
     EXPECT_EQ(app->m_noiseSeed, 1u);
     app->m_genSaturated = 1;
     EXPECT_TRUE(lampIs(1));

@@ -1,5 +1,6 @@
 // Start-up and shut-down of the program, the keyboard, and the window with the acquisition tick
 // running: its pace, zoom clicks, range changes and a storm of settings changes against the tick.
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -97,7 +98,8 @@ TEST_F(WindowTest, ShutDownFromEveryStateStopsEverythingInTime) {
         auto* panel = new CGenDlg(*app, &dlg->m_generator);
         dlg->m_generator.Adopt(panel);
         panel->OnInitDialog();
-        ASSERT_EQ(app->m_genSatTimerOn, 1);
+        const QPointer<QTimer> lampTimer = panel->LampTimer();
+        ASSERT_TRUE(lampTimer->isActive());
         if (state == kPlayingFile) {
             ASSERT_EQ(wave.OpenWavFile(wavPath.c_str()), 1);
             ASSERT_EQ(wave.OpenOutput(16, virtualOut, 48000), 0);
@@ -123,8 +125,7 @@ TEST_F(WindowTest, ShutDownFromEveryStateStopsEverythingInTime) {
         EXPECT_LT(clock.elapsed(), 2000);
         EXPECT_EQ(app->m_tickTimer, 0);
         EXPECT_EQ(dlg->m_generator.Panel(), nullptr);  // closed and deleted with the window
-        EXPECT_EQ(app->m_genSatTimerId, 0);
-        EXPECT_EQ(app->m_genSatTimerOn, 0);
+        EXPECT_TRUE(lampTimer.isNull()) << "the lamp's timer goes with the panel";
         EXPECT_FALSE(wave.InputOpen());
         EXPECT_FALSE(wave.OutputOpen());
         EXPECT_FALSE(wave.WavFileOpen());

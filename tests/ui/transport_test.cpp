@@ -8,7 +8,6 @@
 
 #include "platform/virtual_devices.h"
 #include "transport_fixture.h"
-#include "ui/format_text.h"
 
 namespace {
 
@@ -18,25 +17,6 @@ constexpr char kRefused[] =
     "Varnel plays 16 or 24-bit PCM, mono or stereo, at 44.1, 48, 96 or 192 kHz";
 
 using wav_fixture::operator+;
-
-TEST(FormatText, ListTextsParseIntoRateChannelsAndBits) {
-    struct Case {
-        const char* text;
-        int rate, channels, bits;
-    } cases[] = {
-        {"44.1 kHz, 16 bits", 44100, 2, 16},
-        {"48 kHz, 24-bit", 48000, 2, 24},
-        {"192 kHz, 16-bit", 192000, 2, 16},
-        {"96 kHz, mono, 24 bits", 96000, 1, 24},
-        {"", 0, 2, 0},
-    };
-    for (const Case& c : cases) {
-        const ParsedFormat f = ParseFormatText(c.text);
-        EXPECT_EQ(f.rate, c.rate) << c.text;
-        EXPECT_EQ(f.channels, c.channels) << c.text;
-        EXPECT_EQ(f.bits, c.bits) << c.text;
-    }
-}
 
 TEST_F(TransportTest, AWavFileOpensPlaysAndIsAnalysed) {
     OpenOnVirtualDevices();
