@@ -20,6 +20,12 @@ struct LoopProbe {
     std::atomic<int32_t> armed{0};
     int32_t silenceLeft = 0;  // output thread
     std::atomic<int32_t> quietNeeded{0};  // the input may be capturing while the probe is armed
+    // The silence goes on past silenceLeft until the input has heard its quiet run (inputQuiet, set by
+    // the input callback), so that a capture that starts late still sees the mark come after quiet;
+    // but for silenceLimit frames at most (output thread), so a loop whose input hears nothing of the
+    // output still plays the generator.
+    std::atomic<int32_t> inputQuiet{0};
+    int32_t silenceLimit = 0;
 
     // The output thread: the block (header index) holding the mark and the mark's frame in it; -1 none.
     std::atomic<int32_t> outBlock{-1};

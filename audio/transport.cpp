@@ -15,6 +15,10 @@ constexpr char kNoSource[] = "No Audio File or Audio Input Peripheral openned";
 // before the mark (a path's tail from before the restart is never taken for it).
 constexpr int kProbeSilenceDivisor = 10;  // 100 ms
 constexpr int kProbeQuietDivisor = 20;    // 50 ms
+// The silence lasts until the input has heard its quiet, 2 s at most: a capture slow to start (a
+// sound server linking its ports) still measures, and a loop whose input hears none of the output
+// still plays, late.
+constexpr int kProbeSilenceLimitSeconds = 2;
 
 bool PlayableRate(int32_t rate) {
     return rate == 44100 || rate == 48000 || rate == 96000 || rate == 192000;
@@ -345,6 +349,8 @@ void CTransport::ArmLoopProbe() {
     p.playedNs.store(0, std::memory_order_release);
     p.capturedNs.store(0, std::memory_order_release);
     p.silenceLeft = std::max(1, m_wave.m_openOutRate / kProbeSilenceDivisor);
+    p.silenceLimit = m_wave.m_openOutRate * kProbeSilenceLimitSeconds;
+    p.inputQuiet.store(0, std::memory_order_relaxed);
     p.quietNeeded.store(std::max(1, InputFormat().rate / kProbeQuietDivisor), std::memory_order_relaxed);
     p.resetInput.store(1, std::memory_order_release);
     p.armed.store(1, std::memory_order_release);

@@ -16,8 +16,10 @@ constexpr double kGenToSixteenBit = 1.0 / 256.0;  // the generator's frames are 
 
 GenFrame CWave::NextProbeFrame(int i, int f) {
     LoopProbe& p = m_probe;
-    if (p.silenceLeft > 0) {
-        --p.silenceLeft;
+    const bool waitingForInput = p.silenceLimit > 0 && p.inputQuiet.load(std::memory_order_acquire) == 0;
+    if (p.silenceLeft > 0 || waitingForInput) {
+        if (p.silenceLeft > 0) --p.silenceLeft;
+        if (p.silenceLimit > 0) --p.silenceLimit;
         return {0.0, 0.0};
     }
     const GenFrame frame = m_gen->NextFrame();
@@ -53,7 +55,8 @@ void CWave::ProbeCaptured(const uint8_t* data, uint32_t bytes) {
             loudest = std::max(loudest, std::fabs(sampleBytes == 2 ? DecodePcm16(s) : DecodePcm24(s)));
         }
         if (loudest < LoopProbe::kThreshold) {
-            ++p.quietRun;
+            if (++p.quietRun >= p.quietNeeded.load(std::memory_order_relaxed))
+                p.inputQuiet.store(1, std::memory_order_release);
             continue;
         }
         if (marked && p.quietRun >= p.quietNeeded.load(std::memory_order_relaxed)) {

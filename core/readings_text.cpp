@@ -13,6 +13,12 @@ std::string Format(const char* format, double a, double b = 0.0) {
     return text;
 }
 
+// A signed offset to a thousandth of a ppm; one that rounds to zero reads "+0.000", not "-0.000".
+std::string SignedPpm(double ppm) {
+    const double shown = std::round(ppm * 1000.0) / 1000.0;
+    return Format("%+.3f ppm", shown == 0.0 ? 0.0 : shown);
+}
+
 // A level that does not exist (silence, no harmonic) reads as a dash.
 std::string Db(double v, const char* unit = "dB") {
     if (!std::isfinite(v)) return kDash;
@@ -51,7 +57,7 @@ ReadingsTexts FormatReadings(const ReadingsFrame& frame, const LoopInfo& loop) {
     if (tone && r.imd.method != ImdMethod::kNone)
         t.rows.push_back({MethodName(r.imd.method), DbAndPercent(r.imd.db, r.imd.percent)});
     if (loop.running) {
-        t.rows.push_back({"Clock offset", tone && std::isfinite(r.offsetPpm) ? Format("%+.3f ppm", r.offsetPpm) : kDash});
+        t.rows.push_back({"Clock offset", tone && std::isfinite(r.offsetPpm) ? SignedPpm(r.offsetPpm) : kDash});
         t.rows.push_back({"Latency", std::isfinite(loop.latencyMs) ? Format("%.2f ms", loop.latencyMs) : kDash});
     }
     if (tone) {

@@ -127,9 +127,10 @@ void Cfft::ClearHistoryUnlocked() {
     std::memset(m_specFull, 0, sizeof m_specFull);
     std::memset(m_specDiv4, 0, sizeof m_specDiv4);
     std::memset(m_specDiv16, 0, sizeof m_specDiv16);
-    std::memset(m_ringFull, 0, sizeof m_ringFull);
-    std::memset(m_ringDiv4, 0, sizeof m_ringDiv4);
-    std::memset(m_ringDiv16, 0, sizeof m_ringDiv16);
+    // The readings feed reads the rings without this lock, sample by sample: clear them the same way.
+    for (double* ring : {m_ringFull, m_ringDiv4, m_ringDiv16})
+        for (int i = 0; i < kRingSize; ++i)
+            StoreRelaxed(ring[i], 0.0);
     m_ringPosFull.store(0, std::memory_order_release);
     m_ringPosDiv4.store(0, std::memory_order_release);
     m_ringPosDiv16.store(0, std::memory_order_release);

@@ -43,12 +43,14 @@ class AlsaOutput final : public AudioBackend {
                 continue;
             }
             wrote = true;
+            m_written += static_cast<uint64_t>(written);
             Consume(stream, static_cast<uint32_t>(written) * m_frameBytes);
             if (static_cast<uint32_t>(written) < frames) break;  // the rest did not fit
         }
         // The queue ran dry before the buffer filled up: play what there is.
         if (wrote && stream.Front() == nullptr && snd_pcm_state(m_pcm) == SND_PCM_STATE_PREPARED)
             snd_pcm_start(m_pcm);
+        NotePlayed(stream);
     }
 
     void Wait(AudioStream& stream, const AudioWake& wake) override {
@@ -127,8 +129,19 @@ class AlsaOutput final : public AudioBackend {
         }
     }
 
-    // Drops what the PCM holds and makes it ready for new frames.
+    // Played: what was written less what still waits in the PCM's buffer (its delay). Never goes back.
+    void NotePlayed(AudioStream& stream) {
+        snd_pcm_sframes_t delay = 0;
+        if (snd_pcm_delay(m_pcm, &delay) < 0) return;
+        const uint64_t waiting = std::min<uint64_t>(static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)), m_written);
+        stream.NotePlayed(std::max(stream.FramesPlayed(), m_written - waiting));
+    }
+
+    // Drops what the PCM holds and makes it ready for new frames; what it held was never played.
     void Discard() {
+        snd_pcm_sframes_t delay = 0;
+        if (snd_pcm_delay(m_pcm, &delay) == 0)
+            m_written -= std::min<uint64_t>(static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)), m_written);
         snd_pcm_drop(m_pcm);
         snd_pcm_prepare(m_pcm);
         m_offset = 0;
@@ -144,6 +157,7 @@ class AlsaOutput final : public AudioBackend {
     const bool m_canPause;
     const uint32_t m_frameBytes;
     uint32_t m_offset = 0;  // bytes of the front header already in the PCM's buffer
+    uint64_t m_written = 0;  // frames written to the PCM since the open, less those dropped unplayed
     std::vector<uint8_t> m_staging;  // one buffer's worth of frames, allocated at the open
     bool m_paused = false;
     bool m_devicePaused = false;  // paused in the PCM itself (else it was dropped)

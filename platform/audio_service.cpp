@@ -83,6 +83,10 @@ uint32_t AudioOut::UnderrunCount() const {
     return m_stream->XrunCount();
 }
 
+uint64_t AudioOut::FramesPlayed() const {
+    return m_stream->FramesPlayed();
+}
+
 AudioResult AudioOut::Close() {
     if (AudioResult r = m_stream->Close()) return r;
     delete this;

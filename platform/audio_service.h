@@ -55,6 +55,8 @@ class AudioOut {
 
     // Underruns since the open: the queue ran dry while the device played.
     uint32_t UnderrunCount() const;
+    // Frames the device has played since the open: written to it and no longer waiting in its buffer.
+    uint64_t FramesPlayed() const;
 
   private:
     AudioOut() = default;

@@ -75,6 +75,8 @@ class AudioStream {
 
     bool OnDeviceThread() const { return std::this_thread::get_id() == m_deviceThread; }
     uint32_t XrunCount() const { return m_xruns.load(std::memory_order_relaxed); }
+    // Output: frames the device has played since the open, as its backend last saw it.
+    uint64_t FramesPlayed() const { return m_framesPlayed.load(std::memory_order_relaxed); }
 
     // For the backends; device thread only.
     const WaveFormat& Format() const { return m_format; }
@@ -87,6 +89,7 @@ class AudioStream {
     void Fail();
     bool Failed() const { return m_failed.load(std::memory_order_acquire); }
     void CountXrun() { m_xruns.fetch_add(1, std::memory_order_relaxed); }
+    void NotePlayed(uint64_t frames) { m_framesPlayed.store(frames, std::memory_order_relaxed); }
 
   private:
     void ThreadMain();
@@ -113,6 +116,7 @@ class AudioStream {
     std::atomic<int32_t> m_queued{0};  // headers between Submit and their completion
     std::atomic<bool> m_failed{false};
     std::atomic<uint32_t> m_xruns{0};
+    std::atomic<uint64_t> m_framesPlayed{0};
 
     // Commands: callers take m_commandLock (the device thread never does), store the command, bump
     // m_requestSeq (release) and wait until m_doneSeq reaches it.

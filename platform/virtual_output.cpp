@@ -50,6 +50,8 @@ class VirtualOutput final : public AudioBackend {
             }
             m_played += frames;
             cable.Deliver(m_key, header->m_data, frames * format.m_blockAlign);
+            m_delivered += frames;
+            stream.NotePlayed(m_delivered);
             stream.CompleteFront(0);
             now = SteadyNowNs();
         }
@@ -92,6 +94,7 @@ class VirtualOutput final : public AudioBackend {
     bool m_starved = false;  // the queue ran dry since the last block
     int64_t m_anchorNs = 0;  // when the first block since the anchor started playing
     uint64_t m_played = 0;   // frames played since the anchor
+    uint64_t m_delivered = 0;  // frames handed to the cable since the open
     int64_t m_deadlineNs = -1;
 };
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/readings_feed.h"
+#include "core/readings_text.h"
 
 namespace {
 
@@ -69,6 +70,25 @@ TEST(ReadingsFeed, TheExponentialAverageWeighsPowers) {
 
     b.hasFundamental = false;
     EXPECT_EQ(SmoothReadings(a, b, 1.0 / 8.0).fundamentalHz, b.fundamentalHz);
+}
+
+// The loop's clock offset keeps its sign, and an offset that rounds to zero reads as a plain zero.
+TEST(ReadingsText, TheClockOffsetReadsWithItsSignAndZeroWithout) {
+    const struct {
+        double ppm;
+        const char* text;
+    } cases[] = {{-0.0004, "+0.000 ppm"}, {0.0004, "+0.000 ppm"}, {-0.0006, "-0.001 ppm"}, {12.25, "+12.250 ppm"}};
+    for (const auto& c : cases) {
+        ReadingsFrame frame;
+        frame.serial = 1;
+        frame.readings.blocks = 1;
+        frame.readings.hasFundamental = true;
+        frame.readings.offsetPpm = c.ppm;
+        std::string shown;
+        for (const ReadingsRow& row : FormatReadings(frame, LoopInfo{true, 1.0}).rows)
+            if (row.name == "Clock offset") shown = row.value;
+        EXPECT_EQ(shown, c.text) << c.ppm;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,23 @@
 #include "tools/cli/cli_common.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/stop_signals.h"
+
+bool WaitUnlessStopped(std::chrono::duration<double> span) {
+    if (TakenStopSignal() != 0) return true;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+    if (ms > 0) {
+        pollfd stop{StopSignalFd(), POLLIN, 0};
+        ::poll(&stop, 1, static_cast<int>(std::min<long long>(ms, INT32_MAX)));
+    }
+    return TakenStopSignal() != 0;
+}
 
 int Fail(int status, const QString& text) {
     std::fprintf(stderr, "varnel-cli: %s\n", text.toLocal8Bit().constData());

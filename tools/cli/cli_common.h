@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <string>
 
 // Exit statuses: 0 done, 1 the input was refused (a file the reader rejects), 2 a bad command line.
@@ -22,6 +23,9 @@ bool ParseCommand(QCommandLineParser& parser, const QStringList& arguments, int*
 // A whole decimal number or number with a fraction; false when text is something else.
 bool ToInt(const QString& text, int* value);
 bool ToDouble(const QString& text, double* value);
+
+// Sleeps for span, or until a stop signal (SIGTERM, SIGINT, SIGHUP) comes; true when one came.
+bool WaitUnlessStopped(std::chrono::duration<double> span);
 
 int RunGenerate(const QStringList& arguments);
 int RunDevices(const QStringList& arguments);

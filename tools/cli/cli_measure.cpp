@@ -1,7 +1,6 @@
 // varnel-cli measure: a tone from the generator to an output device, back from an input device (the
 // loop mode of the transport), and the readings of what came back with the loop's latency. What a
 // production line runs against a device under test wired from the output to the input.
-#include <poll.h>
 #include <QCommandLineParser>
 #include <QTemporaryDir>
 
@@ -55,15 +54,6 @@ void SetUpGenerator(const ToneRequest& tone, bool dither) {
     UpdateGenLevels(s);
     s.m_wavGen.BuildHarmonicTables();
     s.m_wavGen.SetDither(dither);
-}
-
-// Waits for span, or until a stop signal comes; true when one came.
-bool WaitUnlessStopped(Clock::duration span) {
-    if (TakenStopSignal() != 0) return true;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
-    pollfd stop{StopSignalFd(), POLLIN, 0};
-    if (ms > 0) ::poll(&stop, 1, static_cast<int>(ms));
-    return TakenStopSignal() != 0;
 }
 
 // The loop's latency once the transport has measured it; NaN when it has not within the timeout.

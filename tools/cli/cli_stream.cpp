@@ -1,7 +1,6 @@
 // varnel-cli play / record: a WAV file to an output device and an input device to a WAV file, through
 // the program's own streaming (the output thread with its queue of 64-frame blocks, the input capture
 // with its recorder), so scripts measure a real device the way the program uses it.
-#include <poll.h>
 #include <signal.h>
 #include <QCommandLineParser>
 
@@ -25,15 +24,27 @@ using Clock = std::chrono::steady_clock;
 // which bounds frame 0's time as closely.
 constexpr auto kLookInterval = std::chrono::milliseconds(100);
 
-// Sleeps for span, or until a stop signal (SIGTERM, SIGINT, SIGHUP) comes; true when one came.
-bool WaitUnlessStopped(std::chrono::duration<double> span) {
-    if (TakenStopSignal() != 0) return true;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
-    if (ms > 0) {
-        pollfd stop{StopSignalFd(), POLLIN, 0};
-        ::poll(&stop, 1, static_cast<int>(std::min<long long>(ms, INT32_MAX)));
+// How much longer than its length a play may take for the device to report the whole of it played (a
+// slow start, a reopened device) before it stops anyway.
+constexpr auto kPlayGrace = std::chrono::seconds(5);
+
+// Waits until the output device has played frames (counted across a reopen), a stop signal comes or
+// the deadline passes; false when a stop signal came.
+bool WaitUntilPlayed(const CWave& wave, uint64_t frames, Clock::time_point deadline) {
+    uint64_t earlier = 0, current = 0;  // played by the devices before the current one, and by it
+    const AudioOut* device = nullptr;
+    while (Clock::now() < deadline) {
+        const AudioOut* out = wave.m_hWaveOut.load();
+        if (out != device) {
+            earlier += current;
+            current = 0;
+            device = out;
+        }
+        if (out != nullptr) current = out->FramesPlayed();
+        if (earlier + current >= frames) return true;
+        if (WaitUnlessStopped(std::chrono::milliseconds(10))) return false;
     }
-    return TakenStopSignal() != 0;
+    return true;
 }
 
 double SecondsSince(Clock::time_point start) {
@@ -130,7 +141,11 @@ int RunPlay(const QStringList& arguments) {
     if (!parser.isSet("seconds"))
         seconds = static_cast<double>(wave.m_dataLength) /
                   (static_cast<double>(wave.m_fileChannels * wave.m_fileBits / 8) * wave.m_fileRate);
-    WaitUnlessStopped(std::chrono::duration<double>(seconds) - (Clock::now() - start));
+    // Played whole: until the device has played the file's length, however long the open and the
+    // device's own start took; the file loops meanwhile, so the device never runs dry.
+    const auto frames = static_cast<uint64_t>(std::llround(seconds * wave.m_fileRate));
+    const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    WaitUntilPlayed(wave, frames, Clock::now() + length + kPlayGrace);
     const AudioOut* out = wave.m_hWaveOut.load();
     const uint32_t underruns = out != nullptr ? out->UnderrunCount() : 0;
     const double played = SecondsSince(start);
