@@ -2,15 +2,7 @@
 
 #include <cstring>
 
-// The combining passes are cloned for AVX2 where the processor has it; the default build stays
-// portable to any x86-64. ThreadSanitizer instruments the clone resolver, which the loader runs before
-// the sanitizer's runtime is up, and clang 14 does not resolve clones called from another file, so
-// those builds have one plain version.
-#if defined(__SANITIZE_THREAD__) || defined(__clang__)
-#define VARNEL_HOT_KERNEL
-#else
-#define VARNEL_HOT_KERNEL __attribute__((target_clones("avx2", "default")))
-#endif
+#include "dsp/hot_kernel.h"
 
 // In tiles of 8 x 8: with n = 2^L, index i = a 2^(L-3) + 8 m + c (a, c < 8) reverses to
 // rev3(c) 2^(L-3) + rev(m) 8 + rev3(a). For one m the tile reads eight runs of eight consecutive inputs

@@ -1,0 +1,149 @@
+#include "dsp/log_power.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "dsp/hot_kernel.h"
+
+namespace {
+
+constexpr double kLog2E = 1.44269504088896;  // ln P times this is log2 P
+constexpr double kUnitsPerLog2 = 12.04146;   // four times 10*log10(2): quarter decibels per log2 unit
+constexpr double kFullScaleUnits = 520.0;    // a full-scale 16-bit sine
+constexpr double kPowerFloor = 1e-7;
+
+// Four doubles as one value: AVX2 registers in the AVX2 clone, pairs of SSE2 registers otherwise.
+typedef double Vec __attribute__((vector_size(32)));
+typedef uint64_t VecBits __attribute__((vector_size(32)));
+
+// The helpers below are always inlined into the kernels, so their vector arguments never cross a call
+// and each clone gets its own copy.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
+ALWAYS_INLINE uint64_t ToBits(double x) {
+    return std::bit_cast<uint64_t>(x);
+}
+ALWAYS_INLINE VecBits ToBits(Vec x) {
+    return std::bit_cast<VecBits>(x);
+}
+ALWAYS_INLINE double FromBits(uint64_t b) {
+    return std::bit_cast<double>(b);
+}
+ALWAYS_INLINE Vec FromBits(VecBits b) {
+    return std::bit_cast<Vec>(b);
+}
+template <typename T>
+ALWAYS_INLINE T Splat(double c) {
+    if constexpr (std::is_same_v<T, double>) {
+        return c;
+    } else {
+        return T{c, c, c, c};
+    }
+}
+ALWAYS_INLINE Vec Load(const double* p) {
+    Vec v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+ALWAYS_INLINE void Store(double* p, Vec v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Natural log of a positive normal x as x = 2^k m with m in [sqrt(1/2), sqrt(2)): k ln 2 + ln m, where
+// ln m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| < 0.172, a minimax polynomial in s^2 for the
+// terms past the first (relative error below 2^-58), and ln 2 split so that k ln2Hi is exact.
+template <typename T>
+ALWAYS_INLINE T NaturalLog(T x) {
+    constexpr double kLn2Hi = 6.93147180369123816490e-01, kLn2Lo = 1.90821492927058770002e-10;
+    constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01;
+    constexpr double kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01;
+    constexpr double kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01;
+    constexpr double kLg7 = 1.479819860511658591e-01;
+    constexpr uint64_t kMantissa = (uint64_t{1} << 52) - 1, kOne = uint64_t{1023} << 52;
+    constexpr uint64_t kTwo52 = uint64_t{0x433} << 52;  // 2^52: its low bits hold an integer exactly
+    const auto bits = ToBits(x);
+    // The biased exponent, an integer below 2^11, under the bits of 2^52: 2^52 + e, less 2^52.
+    T k = FromBits((bits >> 52) | kTwo52) - Splat<T>(0x1p52 + 1023.0);
+    T m = FromBits((bits & kMantissa) | kOne);  // [1, 2)
+    const auto high = m > Splat<T>(1.4142135623730951);
+    m = high ? m * 0.5 : m;
+    k = high ? k + 1.0 : k;
+    const T f = m - 1.0;  // exact: m lies within a factor of two of 1
+    const T s = f / (f + 2.0);
+    const T z = s * s, w = z * z;
+    const T odd = w * (kLg2 + w * (kLg4 + w * kLg6));
+    const T even = z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7)));
+    const T r = even + odd;
+    const T halfSquare = 0.5 * f * f;
+    return k * kLn2Hi - ((halfSquare - (s * (halfSquare + r) + k * kLn2Lo)) - f);
+}
+
+// log2 of a bin's power, 0 where the power is at most the floor (or NaN) or the log is negative. An
+// infinite power stays infinite, as the C library's log gives.
+template <typename T>
+ALWAYS_INLINE T LogPower(T power) {
+    const T zero = Splat<T>(0.0);
+    T lambda = NaturalLog(power) * kLog2E;
+    lambda = lambda < zero ? zero : lambda;
+    lambda = power == Splat<T>(std::numeric_limits<double>::infinity()) ? power : lambda;
+    return power > Splat<T>(kPowerFloor) ? lambda : zero;
+}
+
+template <typename T>
+ALWAYS_INLINE T DisplayLevel(T lambda, double reference) {
+    const T v = (lambda - reference) * kUnitsPerLog2 + kFullScaleUnits;
+    return v < Splat<T>(0.0) ? Splat<T>(0.0) : v;
+}
+
+}  // namespace
+
+// Bin 1 alone, then bins 2 .. half-1 four at a time; the last group starts at half - 4 and may repeat
+// a few bins, which rewrites the same values. Transforms too short for one group go a bin at a time
+// through the same arithmetic.
+VARNEL_HOT_KERNEL void LogPowerToDisplay(const double* __restrict packed, int n, double reference,
+                                         double* __restrict logPower, double* __restrict out) {
+    const int half = n / 2;
+    const double* __restrict re = packed;
+    const double* __restrict im = packed + half;
+    logPower[1] = LogPower(re[1] * re[1] + im[1] * im[1]);
+    if (half - 2 < 8) {
+        for (int k = 2; k < half; ++k) {
+            logPower[k] = LogPower(re[k] * re[k] + im[k] * im[k]);
+            out[k] = DisplayLevel(logPower[k], reference);
+        }
+        return;
+    }
+    // Two groups per step: their independent chains of dependent operations overlap.
+    for (int k = 2;; k += 8) {
+        k = k < half - 8 ? k : half - 8;
+        const Vec r0 = Load(re + k), i0 = Load(im + k), r1 = Load(re + k + 4), i1 = Load(im + k + 4);
+        const Vec lambda0 = LogPower(r0 * r0 + i0 * i0), lambda1 = LogPower(r1 * r1 + i1 * i1);
+        Store(logPower + k, lambda0);
+        Store(logPower + k + 4, lambda1);
+        Store(out + k, DisplayLevel(lambda0, reference));
+        Store(out + k + 4, DisplayLevel(lambda1, reference));
+        if (k == half - 8) break;
+    }
+}
+
+void LogPowerToDisplayScalar(const double* packed, int n, double reference, double* logPower, double* out) {
+    const int half = n / 2;
+    const double* x = packed;
+    for (int k = 1; k < half; ++k) {
+        const double power = x[k] * x[k] + x[half + k] * x[half + k];
+        double lambda = 0.0;
+        if (power > kPowerFloor) {
+            lambda = std::log(power) * kLog2E;
+            if (lambda < 0.0) lambda = 0.0;
+        }
+        logPower[k] = lambda;
+    }
+    for (int i = 2; i < half; ++i) {
+        const double v = (logPower[i] - reference) * kUnitsPerLog2 + kFullScaleUnits;
+        out[i] = v < 0.0 ? 0.0 : v;
+    }
+}
