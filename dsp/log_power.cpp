@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include "dsp/hot_kernel.h"
 
@@ -53,33 +54,32 @@ ALWAYS_INLINE void Store(double* p, Vec v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// Natural log of a positive normal x as x = 2^k m with m in [sqrt(1/2), sqrt(2)): k ln 2 + ln m, where
-// ln m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| < 0.172, a minimax polynomial in s^2 for the
-// terms past the first (relative error below 2^-58), and ln 2 split so that k ln2Hi is exact.
+// ln x times kLog2E for a positive normal x. With x = 2^k m, m in [sqrt(1/2), sqrt(2)): k ln 2 kLog2E +
+// kLog2E ln m, where ln m = 2 atanh(s) = f - s (f - R) with f = m - 1, s = f / (f + 2) (|s| < 0.172)
+// and R a minimax polynomial in s^2 (fdlibm's, relative error below 2^-58). Every lane takes the same
+// steps: no branch, no table.
 template <typename T>
-ALWAYS_INLINE T NaturalLog(T x) {
-    constexpr double kLn2Hi = 6.93147180369123816490e-01, kLn2Lo = 1.90821492927058770002e-10;
+ALWAYS_INLINE T ScaledLog(T x) {
     constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01;
     constexpr double kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01;
     constexpr double kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01;
     constexpr double kLg7 = 1.479819860511658591e-01;
-    constexpr uint64_t kMantissa = (uint64_t{1} << 52) - 1, kOne = uint64_t{1023} << 52;
-    constexpr uint64_t kTwo52 = uint64_t{0x433} << 52;  // 2^52: its low bits hold an integer exactly
-    const auto bits = ToBits(x);
-    // The biased exponent, an integer below 2^11, under the bits of 2^52: 2^52 + e, less 2^52.
-    T k = FromBits((bits >> 52) | kTwo52) - Splat<T>(0x1p52 + 1023.0);
-    T m = FromBits((bits & kMantissa) | kOne);  // [1, 2)
-    const auto high = m > Splat<T>(1.4142135623730951);
-    m = high ? m * 0.5 : m;
-    k = high ? k + 1.0 : k;
+    constexpr double kExponentScale = std::numbers::ln2 * kLog2E;  // what one octave adds
+    constexpr uint64_t kRootHalf = 0x3fe6a09e667f3bcd;             // the bits of sqrt(1/2)
+    constexpr uint64_t kExponentField = uint64_t{0xfff} << 52;
+    constexpr uint64_t kTwo52 = uint64_t{0x433} << 52;  // 2^52, whose low bits hold an integer exactly
+    // The bits of x less those of sqrt(1/2) carry k in their top 12 bits (two's complement); taking
+    // them from the exponent field of x leaves m. Flipping their sign bit gives k + 2048.
+    const auto shifted = ToBits(x) - kRootHalf;
+    const T m = FromBits(ToBits(x) - (shifted & kExponentField));
+    const T k = FromBits(((shifted >> 52) ^ 0x800) | kTwo52) - (0x1p52 + 2048.0);
     const T f = m - 1.0;  // exact: m lies within a factor of two of 1
     const T s = f / (f + 2.0);
     const T z = s * s, w = z * z;
     const T odd = w * (kLg2 + w * (kLg4 + w * kLg6));
     const T even = z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7)));
-    const T r = even + odd;
-    const T halfSquare = 0.5 * f * f;
-    return k * kLn2Hi - ((halfSquare - (s * (halfSquare + r) + k * kLn2Lo)) - f);
+    const T lnM = f - s * (f - (even + odd));
+    return k * kExponentScale + lnM * kLog2E;
 }
 
 // log2 of a bin's power, 0 where the power is at most the floor (or NaN) or the log is negative. An
@@ -87,8 +87,8 @@ ALWAYS_INLINE T NaturalLog(T x) {
 template <typename T>
 ALWAYS_INLINE T LogPower(T power) {
     const T zero = Splat<T>(0.0);
-    T lambda = NaturalLog(power) * kLog2E;
-    lambda = lambda < zero ? zero : lambda;
+    T lambda = ScaledLog(power);
+    lambda = lambda > zero ? lambda : zero;
     lambda = power == Splat<T>(std::numeric_limits<double>::infinity()) ? power : lambda;
     return power > Splat<T>(kPowerFloor) ? lambda : zero;
 }
@@ -96,7 +96,7 @@ ALWAYS_INLINE T LogPower(T power) {
 template <typename T>
 ALWAYS_INLINE T DisplayLevel(T lambda, double reference) {
     const T v = (lambda - reference) * kUnitsPerLog2 + kFullScaleUnits;
-    return v < Splat<T>(0.0) ? Splat<T>(0.0) : v;
+    return v > Splat<T>(0.0) ? v : Splat<T>(0.0);
 }
 
 }  // namespace
