@@ -3,11 +3,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #include "dsp/hot_kernel.h"
+#include "dsp/vec4.h"
 
 namespace {
 
@@ -16,42 +17,31 @@ constexpr double kUnitsPerLog2 = 12.04146;   // four times 10*log10(2): quarter 
 constexpr double kFullScaleUnits = 520.0;    // a full-scale 16-bit sine
 constexpr double kPowerFloor = 1e-7;
 
-// Four doubles as one value: AVX2 registers in the AVX2 clone, pairs of SSE2 registers otherwise.
-typedef double Vec __attribute__((vector_size(32)));
+using vec4::Load;
+using vec4::Store;
+using vec4::Vec;
 typedef uint64_t VecBits __attribute__((vector_size(32)));
 
-// The helpers below are always inlined into the kernels, so their vector arguments never cross a call
-// and each clone gets its own copy.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#define ALWAYS_INLINE inline __attribute__((always_inline))
-
-ALWAYS_INLINE uint64_t ToBits(double x) {
+// The helpers below are always inlined into the kernel, so that each clone gets its own copy.
+[[gnu::always_inline]] inline uint64_t ToBits(double x) {
     return std::bit_cast<uint64_t>(x);
 }
-ALWAYS_INLINE VecBits ToBits(Vec x) {
+[[gnu::always_inline]] inline VecBits ToBits(Vec x) {
     return std::bit_cast<VecBits>(x);
 }
-ALWAYS_INLINE double FromBits(uint64_t b) {
+[[gnu::always_inline]] inline double FromBits(uint64_t b) {
     return std::bit_cast<double>(b);
 }
-ALWAYS_INLINE Vec FromBits(VecBits b) {
+[[gnu::always_inline]] inline Vec FromBits(VecBits b) {
     return std::bit_cast<Vec>(b);
 }
 template <typename T>
-ALWAYS_INLINE T Splat(double c) {
+[[gnu::always_inline]] inline T Splat(double c) {
     if constexpr (std::is_same_v<T, double>) {
         return c;
     } else {
         return T{c, c, c, c};
     }
-}
-ALWAYS_INLINE Vec Load(const double* p) {
-    Vec v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-ALWAYS_INLINE void Store(double* p, Vec v) {
-    std::memcpy(p, &v, sizeof v);
 }
 
 // ln x times kLog2E for a positive normal x. With x = 2^k m, m in [sqrt(1/2), sqrt(2)): k ln 2 kLog2E +
@@ -59,7 +49,7 @@ ALWAYS_INLINE void Store(double* p, Vec v) {
 // and R a minimax polynomial in s^2 (fdlibm's, relative error below 2^-58). Every lane takes the same
 // steps: no branch, no table.
 template <typename T>
-ALWAYS_INLINE T ScaledLog(T x) {
+[[gnu::always_inline]] inline T ScaledLog(T x) {
     constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01;
     constexpr double kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01;
     constexpr double kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01;
@@ -85,7 +75,7 @@ ALWAYS_INLINE T ScaledLog(T x) {
 // log2 of a bin's power, 0 where the power is at most the floor (or NaN) or the log is negative. An
 // infinite power stays infinite, as the C library's log gives.
 template <typename T>
-ALWAYS_INLINE T LogPower(T power) {
+[[gnu::always_inline]] inline T LogPower(T power) {
     const T zero = Splat<T>(0.0);
     T lambda = ScaledLog(power);
     lambda = lambda > zero ? lambda : zero;
@@ -94,7 +84,7 @@ ALWAYS_INLINE T LogPower(T power) {
 }
 
 template <typename T>
-ALWAYS_INLINE T DisplayLevel(T lambda, double reference) {
+[[gnu::always_inline]] inline T DisplayLevel(T lambda, double reference) {
     const T v = (lambda - reference) * kUnitsPerLog2 + kFullScaleUnits;
     return v > Splat<T>(0.0) ? v : Splat<T>(0.0);
 }
