@@ -14,7 +14,7 @@
 #
 # The peer runs with its defaults (its own FFT length and window size), capturing two channels.
 # It is no dependency of varnel: this script installs it (apt-get, as root) when it is missing.
-# Run from the repository after a build: bash bench/peer_cpu.sh
+# Run from the repository after a build: bash bench/peer_cpu.sh (PEER_CPU_TRACE=1 traces the rounds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${SECONDS_TO_RUN:-20}
@@ -30,12 +30,12 @@ if [ -z "${PEER_CPU_INSIDE:-}" ]; then
   if ((${#missing[@]})); then
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
-  PEER_CPU_INSIDE=1 exec bash scripts/private-pipewire.sh bash "$0" "$@"
+  PEER_CPU_INSIDE=1 exec bash scripts/private-pipewire.sh bash ${PEER_CPU_TRACE:+-x} "$0" "$@"
 fi
 
 # From here on inside the private PipeWire (its runtime folder, bus and null sink).
 work=$(mktemp -d)
-trap 'varnel_cleanup; peer_cleanup; kill "${PLAYER_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'varnel_cleanup || true; peer_cleanup || true; kill "${PLAYER_PID:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 # shellcheck source=../scripts/lib/xvfb_varnel.sh
 source scripts/lib/xvfb_varnel.sh
 varnel_need_x_tools
@@ -92,14 +92,22 @@ peer_cleanup() {
 
 # peer_round N: appends "peer CPU-ms-per-update updates/s updates/s" to $work/rounds.
 peer_round() {
-  local display window before after updates hz
+  local display window before after updates hz up=0
+  # A display number nobody holds, whose server answers (a loaded machine may take seconds).
   for display in $(seq 140 180); do
     [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
     Xvfb ":$display" -screen 0 1400x960x24 -nolisten tcp >/dev/null 2>&1 &
     PEER_X_PID=$!
-    for _ in $(seq 50); do DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    kill -0 "$PEER_X_PID" 2>/dev/null && break
+    for _ in $(seq 150); do
+      kill -0 "$PEER_X_PID" 2>/dev/null || break
+      # Our own server must answer, not one of another run on the same number.
+      DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && sleep 0.2 && kill -0 "$PEER_X_PID" 2>/dev/null && { up=1; break; }
+      sleep 0.1
+    done
+    [ "$up" = 1 ] && break
+    kill "$PEER_X_PID" 2>/dev/null || true
   done
+  [ "$up" = 1 ] || { echo "peer round $1: no X server could be started" >&2; return 1; }
   export DISPLAY=":$display"
   jaaa -A -C "$capture" -r 48000 >"$work/peer.$1.log" 2>&1 &
   PEER_PID=$!
