@@ -1,5 +1,6 @@
 // The spectrum step and the transform alone, side by side with FFTW's real transform doing the same
-// work (window, transform, log2 of each bin's power, display scale).
+// work (window, transform, log2 of each bin's power, display scale). Each length lists ours beside
+// FFTW's; the spectrum step also runs once with the scalar reference log in place of the vector one.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "dsp/fft.h"
+#include "dsp/log_power.h"
 
 namespace {
 
@@ -35,6 +37,35 @@ void BM_ComputeSpectrum(benchmark::State& state) {
     std::vector<double> spectrum(n / 2);
     for (auto _ : state) {
         fft->ComputeSpectrum(n, x.data(), spectrum.data());
+        benchmark::DoNotOptimize(spectrum.data());
+    }
+}
+
+// The same step with the C library's log, one bin at a time: what the vector step saves.
+void BM_ComputeSpectrumScalarLog(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto fft = MakeFft(n);
+    const std::vector<double> x = Noise(n);
+    std::vector<double> spectrum(n / 2);
+    for (auto _ : state) {
+        fft->Transform(x.data(), n);
+        LogPowerToDisplayScalar(fft->m_work0, n, SpectrumReference(n), fft->m_logPower, spectrum.data());
+        benchmark::DoNotOptimize(spectrum.data());
+    }
+}
+
+// The display-scale step alone, on a transform already made: the vector step, then the scalar one.
+template <bool kVector>
+void BM_LogPower(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto fft = MakeFft(n);
+    fft->Transform(Noise(n).data(), n);
+    std::vector<double> spectrum(n / 2);
+    for (auto _ : state) {
+        if constexpr (kVector)
+            LogPowerToDisplay(fft->m_work0, n, SpectrumReference(n), fft->m_logPower, spectrum.data());
+        else
+            LogPowerToDisplayScalar(fft->m_work0, n, SpectrumReference(n), fft->m_logPower, spectrum.data());
         benchmark::DoNotOptimize(spectrum.data());
     }
 }
@@ -107,9 +138,18 @@ void BM_FftwTransform(benchmark::State& state) {
     }
 }
 
-}  // namespace
+// One length at a time, ours beside FFTW's.
+const bool kRegistered = [] {
+    for (int n = 1024; n <= kMaxFftLength; n *= 2) {
+        benchmark::RegisterBenchmark("BM_ComputeSpectrum", BM_ComputeSpectrum)->Arg(n);
+        benchmark::RegisterBenchmark("BM_ComputeSpectrumScalarLog", BM_ComputeSpectrumScalarLog)->Arg(n);
+        benchmark::RegisterBenchmark("BM_FftwSpectrum", BM_FftwSpectrum)->Arg(n);
+        benchmark::RegisterBenchmark("BM_LogPower", BM_LogPower<true>)->Arg(n);
+        benchmark::RegisterBenchmark("BM_LogPowerScalar", BM_LogPower<false>)->Arg(n);
+        benchmark::RegisterBenchmark("BM_Transform", BM_Transform)->Arg(n);
+        benchmark::RegisterBenchmark("BM_FftwTransform", BM_FftwTransform)->Arg(n);
+    }
+    return true;
+}();
 
-BENCHMARK(BM_ComputeSpectrum)->RangeMultiplier(2)->Range(1024, 16384);
-BENCHMARK(BM_FftwSpectrum)->RangeMultiplier(2)->Range(1024, 16384);
-BENCHMARK(BM_Transform)->RangeMultiplier(2)->Range(1024, 16384);
-BENCHMARK(BM_FftwTransform)->RangeMultiplier(2)->Range(1024, 16384);
+}  // namespace

@@ -8,13 +8,9 @@
 
 #include "dsp/analysis_lock.h"
 #include "dsp/fft_passes.h"
+#include "dsp/log_power.h"
 
 namespace {
-
-constexpr double kLog2E = 1.44269504088896;  // ln P times this is log2 P
-constexpr double kUnitsPerLog2 = 12.04146;   // four times 10*log10(2): quarter decibels per log2 unit
-constexpr double kFullScaleUnits = 520.0;    // a full-scale 16-bit sine
-constexpr double kPowerFloor = 1e-7;
 
 bool IsSupportedLength(int n) {
     return n >= 4 && n <= kMaxFftLength && (n & (n - 1)) == 0;
@@ -196,20 +192,5 @@ void Cfft::UpdateWindowOrder() {
 void Cfft::ComputeSpectrum(int n, const double* in, double* out) {
     if (n != Length()) return;
     Transform(in, n);
-    const int half = n / 2;
-    const double* x = m_work0;
-    for (int k = 1; k < half; ++k) {
-        const double power = x[k] * x[k] + x[half + k] * x[half + k];
-        double lambda = 0.0;
-        if (power > kPowerFloor) {
-            lambda = std::log(power) * kLog2E;
-            if (lambda < 0.0) lambda = 0.0;
-        }
-        m_logPower[k] = lambda;
-    }
-    const double reference = SpectrumReference(n);
-    for (int i = 2; i < half; ++i) {
-        const double v = (m_logPower[i] - reference) * kUnitsPerLog2 + kFullScaleUnits;
-        out[i] = v < 0.0 ? 0.0 : v;
-    }
+    LogPowerToDisplay(m_work0, n, SpectrumReference(n), m_logPower, out);
 }

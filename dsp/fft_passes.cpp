@@ -2,15 +2,8 @@
 
 #include <cstring>
 
-// The combining passes are cloned for AVX2 where the processor has it; the default build stays
-// portable to any x86-64. ThreadSanitizer instruments the clone resolver, which the loader runs before
-// the sanitizer's runtime is up, and clang 14 does not resolve clones called from another file, so
-// those builds have one plain version.
-#if defined(__SANITIZE_THREAD__) || defined(__clang__)
-#define VARNEL_HOT_KERNEL
-#else
-#define VARNEL_HOT_KERNEL __attribute__((target_clones("avx2", "default")))
-#endif
+#include "dsp/hot_kernel.h"
+#include "dsp/vec4.h"
 
 // In tiles of 8 x 8: with n = 2^L, index i = a 2^(L-3) + 8 m + c (a, c < 8) reverses to
 // rev3(c) 2^(L-3) + rev(m) 8 + rev3(a). For one m the tile reads eight runs of eight consecutive inputs
@@ -55,19 +48,10 @@ void FirstPass(const double* __restrict ordered, const double* __restrict window
 
 namespace {
 
-// Four doubles as one value: AVX2 registers in the AVX2 clone, pairs of SSE2 registers otherwise.
-typedef double Vec __attribute__((vector_size(32)));
+using vec4::Load;
+using vec4::Store;
+using vec4::Vec;
 
-// These helpers are always inlined into the kernels, so their vector arguments never cross a call.
-#pragma GCC diagnostic ignored "-Wpsabi"
-inline Vec Load(const double* p) {
-    Vec v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void Store(double* p, Vec v) {
-    std::memcpy(p, &v, sizeof v);
-}
 inline Vec Reverse(Vec v) {
     return __builtin_shufflevector(v, v, 3, 2, 1, 0);
 }
