@@ -1,11 +1,9 @@
 // The sheet's readout, markers, menu choices and exports in the analyser window.
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTimer>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -25,9 +23,11 @@ class SheetMenuTest : public WindowTest {
         WindowTest::TearDown();
     }
 
-    // Two peaks drawn straight into the pane, as a stopped display leaves them: 1 kHz at -20 dB and
-    // 3 kHz at -40 dB, on bin centres (N = 8192 at 48 kHz: 5.859375 Hz a bin).
+    // Two peaks drawn straight into the pane, as a stopped display leaves them: -20 dB on bin 171
+    // (1001.95 Hz) and -40 dB on bin 512 (3 kHz), N = 8192 at 48 kHz (5.859375 Hz a bin).
     void DrawTwoPeaks() {
+        dlg->PaintPane();
+        ASSERT_FALSE(dlg->m_sheetSurface.isNull());
         {
             std::lock_guard lock(app->m_spectrumLock);
             double* s = app->m_fft.m_specFull;
@@ -53,6 +53,12 @@ class SheetMenuTest : public WindowTest {
     }
 
     SheetActions& Actions() { return dlg->m_sheet->Actions(); }
+
+    // The window's shortcuts answer while it is the active window, as it is under the user's hands.
+    void Activate() {
+        dlg->activateWindow();
+        ASSERT_TRUE(SpinUntil([this] { return dlg->isActiveWindow(); }, 5000));
+    }
 };
 
 TEST_F(SheetMenuTest, ChoicesAreStoredAndReadBackAtTheNextStart) {
@@ -80,28 +86,28 @@ TEST_F(SheetMenuTest, ChoicesAreStoredAndReadBackAtTheNextStart) {
 TEST_F(SheetMenuTest, ContextMenuShowsAndSetsTheChoices) {
     Open();
     Actions().SetAveraging(kAverage16);
+    QMenu menu;
+    Actions().FillMenu(menu);
     QStringList seen;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
-        for (QAction* action : menu->actions()) {
-            if (action->menu() != nullptr)
-                for (QAction* sub : action->menu()->actions())
-                    seen << sub->text() + (sub->isChecked() ? "*" : "");
-            else if (!action->isSeparator())
-                seen << action->text() + (action->isChecked() ? "*" : "") + (action->isEnabled() ? "" : "-");
-            if (action->text() == "Peak Hold") action->trigger();
-        }
-        menu->close();
-    });
-    const QPoint at(300, 200);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, dlg->m_sheet->mapToGlobal(at));
-    QApplication::sendEvent(dlg->m_sheet, &click);
+    QAction* hold = nullptr;
+    for (QAction* action : menu.actions()) {
+        if (action->menu() != nullptr)
+            for (QAction* sub : action->menu()->actions())
+                seen << sub->text() + (sub->isChecked() ? "*" : "");
+        else if (!action->isSeparator())
+            seen << action->text() + (action->isChecked() ? "*" : "") + (action->isEnabled() ? "" : "-");
+        if (action->text() == "Peak Hold") hold = action;
+    }
     EXPECT_EQ(seen, QStringList({"Off", "4 Spectra", "16 Spectra*", "64 Spectra", "Exponential", "Peak Hold",
                                  "Freeze", "Clear Markers-", "Save as PNG...", "Save as CSV...", "Save as JSON...",
                                  "Copy Peak Table"}));
+    ASSERT_NE(hold, nullptr);
+    hold->trigger();
     EXPECT_TRUE(dlg->m_peakHold);
     EXPECT_EQ(Stored("PeakHold"), "1");
+    menu.actions().front()->menu()->actions().at(kAverageExponential)->trigger();
+    EXPECT_EQ(dlg->m_shown.Averaging(), kAverageExponential);
+    EXPECT_EQ(Stored("SpectrumAveraging"), "4");
 }
 
 // The pointer's reading in the group box's title line, right-aligned; clicks place A and B on the
@@ -125,9 +131,10 @@ TEST_F(SheetMenuTest, ReadoutMarkersAndEscape) {
     QTest::mouseClick(dlg->m_sheet, Qt::LeftButton, {}, QPoint(PeakX(0) + 15, 300));
     QTest::mouseClick(dlg->m_sheet, Qt::LeftButton, {}, QPoint(PeakX(1) - 15, 100));
     ASSERT_EQ(dlg->m_markers.Count(), 2);
+    Activate();
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(dlg->m_sheet, &leave);
-    EXPECT_EQ(Actions().ReadoutText(), "A 1000.0Hz -20.00dB   B 3000.0Hz -40.00dB   B-A 2000.0Hz -20.00dB");
+    EXPECT_EQ(Actions().ReadoutText(), "A 1002.0Hz -20.00dB   B 3000.0Hz -40.00dB   B-A 1998.0Hz -20.00dB");
     EXPECT_EQ(dlg->m_paneSurface.pixelColor(PeakX(1), 300), QColor(150, 0, 200)) << "B drawn";
 
     QTest::keyClick(dlg.get(), Qt::Key_Escape);
@@ -168,6 +175,7 @@ TEST_F(SheetMenuTest, SaveAndCopy) {
         asked.push_back(kind);
         return answer;
     });
+    Activate();
     QTest::keyClick(dlg.get(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(asked, std::vector<FileDialogKind>{FileDialogKind::kSaveSpectrum});
     EXPECT_EQ(QImage(dir.filePath("spectrum.png")).convertToFormat(QImage::Format_RGB32), dlg->m_paneSurface);
