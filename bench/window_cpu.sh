@@ -4,8 +4,9 @@
 # paints it drew and the process's processor time per drawn spectrum and as a share of one core.
 # Settings: the defaults (48 kHz, linear, N = 8192, 4 labels), the heaviest (192 kHz, log layout,
 # N = 16384, 16 labels), and the heaviest with the scope panel open (opened before the file, so it is
-# open for the whole measurement), and the defaults with the readings panel open. The four cases run RUNS (3) times, in turn, and their medians are
-# printed side by side. Run from the repository after a build: bash bench/window_cpu.sh
+# open for the whole measurement), the defaults with the readings panel open, and the defaults with the
+# sheet averaging 16 spectra and holding their peaks. The cases run RUNS (3) times, in turn, and their
+# medians are printed side by side. Run from the repository after a build: bash bench/window_cpu.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${SECONDS_TO_RUN:-20}
@@ -56,9 +57,11 @@ heaviest=(FFT_LENGTH=4 LogFreqScale=1 m_nbPeakLabels=16)
 for _ in $(seq "$runs"); do
   run_case default 48000 0
   run_case default+readings 48000 readings
+  run_case default+avg16+hold 48000 0 SpectrumAveraging=2 PeakHold=1
   run_case heaviest 192000 0 "${heaviest[@]}"
   run_case heaviest+scope 192000 scope "${heaviest[@]}"
 done
 echo "median of $runs runs, % of one core: default $(median "$work/default.shares"),"\
   "default with the readings open $(median "$work/default+readings.shares")," \
+  "default averaging 16 with peak hold $(median "$work/default+avg16+hold.shares")," \
   "heaviest $(median "$work/heaviest.shares"), heaviest with the scope open $(median "$work/heaviest+scope.shares")"

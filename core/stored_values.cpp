@@ -44,6 +44,10 @@ constexpr StoredInt kStoredInts[] = {
     {stored_key::kLinearAmp, 0, 0, 0, 1, O::kNearerEnd, nullptr},
     {stored_key::kInFormat, 0, kFormat48k16Code, kMin, kMax, O::kDefault, IsFormatCode},
     {stored_key::kOutFormat, 0, kFormat48k16Code, kMin, kMax, O::kDefault, IsFormatCode},
+    // The sheet's averaging (off, 4, 16, 64, exponential), peak hold and freeze.
+    {stored_key::kSpectrumAveraging, 0, 0, 0, 4, O::kNearerEnd, nullptr},
+    {stored_key::kPeakHold, 0, 0, 0, 1, O::kNearerEnd, nullptr},
+    {stored_key::kFreeze, 0, 0, 0, 1, O::kNearerEnd, nullptr},
     // The scope.
     {"SCOPE_TIMEBASE", 0, 2, 0, 5, O::kDefault, nullptr},
     {"SCOPE_GAIN", 0, 4, 0, 4, O::kDefault, nullptr},

@@ -24,6 +24,9 @@ inline constexpr char kDynNoiseFloor[] = "DynNoiseFloor";
 inline constexpr char kLinearAmp[] = "LinearAmp";
 inline constexpr char kInFormat[] = "IN_WAVE_FORMAT";
 inline constexpr char kOutFormat[] = "OUT_WAVE_FORMAT";
+inline constexpr char kSpectrumAveraging[] = "SpectrumAveraging";
+inline constexpr char kPeakHold[] = "PeakHold";
+inline constexpr char kFreeze[] = "Freeze";
 }  // namespace stored_key
 
 // A window's stored place before it has one.

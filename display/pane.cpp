@@ -32,6 +32,8 @@ int CSpectrumPane::Zoom() const {
 }
 
 const double* CSpectrumPane::Spectrum(int index) const {
+    if (m_shown.Averaging() != kAverageOff || m_frozen || m_redrawing)
+        return m_shown.Spectrum(std::clamp(index, 0, ShownSpectra::kSpectra - 1));
     const Cfft& fft = m_app.m_fft;
     switch (index) {
         case 1:

@@ -17,9 +17,13 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/app.h"
 #include "display/pane_damage.h"
+#include "display/spectrum_average.h"
+#include "display/spectrum_cursor.h"
 
 class GlyphCells;
 
@@ -126,6 +130,31 @@ class CSpectrumPane {
     // m_zoomRect.
     void DrawZoomButtons(QPainter& surface, QPoint base);
 
+    // ---- Averaging, peak hold and freeze (display/pane_shown.cpp) ----
+    // Each takes effect from the next spectrum drawn; RedrawShown shows it at once.
+    void SetAveraging(int averaging);
+    void SetPeakHold(bool on);
+    // While frozen the pane keeps drawing the spectrum it holds, whatever the engine computes.
+    void SetFrozen(bool on);
+    // Draws the spectrum the pane holds again, taking nothing new from the engine: after a change of
+    // what is drawn around the curve (the hold, the markers) or of the sheet while frozen.
+    void RedrawShown();
+
+    // ---- Pointer readout and markers (display/pane_cursor.cpp), on the spectrum last drawn ----
+    // The frequency that pane x lies on, nothing outside the plot's columns.
+    std::optional<double> FrequencyAt(int x) const;
+    // The reading at pane position pos: the frequency under it and the level there; nothing outside
+    // the plot or before a spectrum was drawn.
+    std::optional<SpectrumReading> ReadAt(QPoint pos) const;
+    // A click at pos: the next marker goes on the drawn peak nearest to it (on the frequency under it
+    // when no peak is drawn); false when pos lies outside the plot.
+    bool PlaceMarker(QPoint pos);
+    void ClearMarkers();
+    // A marker's reading: the drawn peak it stands on, or the level at its frequency.
+    std::optional<SpectrumReading> MarkerReading(int marker) const;
+    // The readout line for the pointer at pos (nothing: the pointer is off the sheet) and the markers.
+    std::string ReadoutText(const std::optional<QPoint>& pos) const;
+
     // ---- What the main window supplies ----
     // The frequency-range list (control 1011): its entry texts and current entry (-1 for none), and
     // its refill for a rate. By default the pane answers as that list stands for the analysed rate and
@@ -184,6 +213,13 @@ class CSpectrumPane {
     QImage m_zoomButton[kZoomSteps];
     PaneRect m_zoomRect[kZoomSteps];
 
+    // The spectra drawn (averaged when asked) and the peak hold over their columns.
+    ShownSpectra m_shown;
+    ColumnHold m_hold;
+    bool m_peakHold = false;
+    bool m_frozen = false;
+    SpectrumMarkers m_markers;
+
   private:
     bool CreatePaneSurface();
     bool CreateSheetSurface();
@@ -198,7 +234,22 @@ class CSpectrumPane {
     void DrawLogFrequencyScale(QPainter& surface);
 
     int Zoom() const;
+    // The spectrum the curve and the peaks are drawn from: the engine's own while nothing is averaged
+    // or held still, otherwise the pane's copy.
     const double* Spectrum(int index) const;
+    // Under the spectrum lock: the engine's first `used` spectra into m_shown, unless frozen or
+    // redrawing.
+    void TakeShownSpectra(int used);
+    bool TakesNewSpectrum() const;
+    // After the column envelope: the hold raised over columns first..last; then its trace drawn.
+    void RaiseHold(int first, int last);
+    void DrawHoldTrace(int first, int last);
+    // The markers as thin lines over the curve, each with its letter at the top.
+    void DrawMarkers();
+    // The drawn spectrum that holds frequencyHz, its bin width and the level there in display units.
+    std::optional<double> LevelAt(double frequencyHz, double* binHz) const;
+    // The drawn peak within half a bin of frequencyHz, -1 for none.
+    int PeakAt(double frequencyHz, double binHz) const;
     void ClearColumns();
     void BuildColumnEnvelope(int firstColumn, int n);
     void StitchLogColumns(int n);
@@ -227,4 +278,5 @@ class CSpectrumPane {
     const uchar* m_drawnPaneBits = nullptr;
     const uchar* m_drawnSheetBits = nullptr;
     PaneDamage m_changed;  // since the window last took it
+    bool m_redrawing = false;  // RedrawShown runs: the spectrum drawn is the one held
 };

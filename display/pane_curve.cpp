@@ -17,11 +17,6 @@ bool ValidLength(int n) {
     return n >= 1024 && n <= kMaxFftLength && (n & (n - 1)) == 0;
 }
 
-// Bar height in the linear amplitude scale: the level (display units) as a fraction of full scale.
-int LinearHeight(double value, int zoom) {
-    return TruncToInt(std::pow(10.0, (value / 4.0 - 130.0) / 20.0) * 520.0 * zoom);
-}
-
 // Whether a level from the stitch replaces what a log column holds. Within one spectrum the taller
 // bar wins and the first of equal bars stays. Where two spectra overlap the unrounded level decides:
 // near the top of its band a decimated spectrum reads a tone low (the decimation filter rolls off), and
@@ -57,16 +52,20 @@ void CSpectrumPane::DrawSpectrum() {
     {
         std::lock_guard lock(m_app.m_spectrumLock);
         ClearColumns();
+        TakeShownSpectra(1);
         if (ValidLength(n)) BuildColumnEnvelope(first, n);
+        RaiseHold(first, columns - 1);
         ComputeNoiseFloor(columns);
         FindCandidates(first, columns - 1);
         peaks = InterpolatePeaks(SelectPeaks(first, columns - 1));
     }
     MeasureBars(first, columns - 1);
     RestoreSheet();
+    DrawHoldTrace(first, columns - 1);
     DrawBars();
     DrawPeakMarks(peaks);
     if (m_dynNoiseFloor && m_app.m_noiseFloorDisp) DrawFloorLine(first - 1, columns - 1);
+    DrawMarkers();
     FinishSpectrum(peaks);
 }
 
@@ -84,7 +83,9 @@ void CSpectrumPane::DrawLogSpectrum() {
     {
         std::lock_guard lock(m_app.m_spectrumLock);
         ClearColumns();
+        TakeShownSpectra(ShownSpectra::kSpectra);
         if (ValidLength(n)) StitchLogColumns(n);
+        RaiseHold(1, kLogColumns - 1);
         m_firstColumn = 0;
         ComputeNoiseFloor(kLogColumns);
         FindCandidates(kFirstLogPeakColumn, kLogColumns - 1);
@@ -92,9 +93,11 @@ void CSpectrumPane::DrawLogSpectrum() {
     }
     MeasureBars(1, kLogColumns - 1);
     RestoreSheet();
+    DrawHoldTrace(1, kLogColumns - 1);
     DrawBars();
     DrawPeakMarks(peaks);
     if (m_dynNoiseFloor && m_app.m_noiseFloorDisp) DrawFloorLine(1, kLogColumns - 1);
+    DrawMarkers();
     FinishSpectrum(peaks);
 }
 
@@ -105,7 +108,7 @@ void CSpectrumPane::ClearColumns() {
 // Each bin k lands on column k * 2048 / N. Above N = 2048 several bins share a column and the strongest
 // wins; at N = 1024 a bin spans two columns and the one between two bins is interpolated.
 void CSpectrumPane::BuildColumnEnvelope(int firstColumn, int n) {
-    const double* spectrum = m_app.m_fft.m_specFull;
+    const double* spectrum = Spectrum(0);
     const int step = 2048 / n;
     const int firstBin = std::min(firstColumn - 1, (firstColumn - 1) * n / 2048);
     for (int k = std::max(firstBin, 0); k < n / 2; ++k) {

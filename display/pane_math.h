@@ -15,3 +15,8 @@ inline int TruncToInt(double x) {
 inline int RoundToInt(double x) {
     return TruncToInt(std::round(x));
 }
+
+// Bar height in the linear amplitude scale: the level (display units) as a fraction of full scale.
+inline int LinearHeight(double value, int zoom) {
+    return TruncToInt(std::pow(10.0, (value / 4.0 - 130.0) / 20.0) * 520.0 * zoom);
+}

@@ -19,16 +19,18 @@ bool CSpectrumPane::OnPaint() {
         if (!fresh && !m_blitSheet) {
             if (m_app.m_spectrumRunning && m_app.m_spectrumUpdated) {
                 m_app.m_spectrumUpdated = 0;
-                DrawSpectrum();
+                if (!m_frozen) DrawSpectrum();
             }
         } else {
             CopySheetToPane();
             m_blitSheet = false;
+            if (m_frozen) RedrawShown();
         }
     } else {
         if (!BuildSheet()) return false;
         CopySheetToPane();
         m_blitSheet = false;
+        if (m_frozen) RedrawShown();
     }
     m_paintEnabled = true;
     return true;
@@ -37,7 +39,11 @@ bool CSpectrumPane::OnPaint() {
 bool CSpectrumPane::SavePanePng(const QString& path) {
     if (m_paneSurface.isNull() && !CreatePaneSurface()) return false;
     if (m_sheetSurface.isNull() && !BuildSheet()) return false;
-    DrawSpectrum();
+    // What has been drawn already is drawn again; only a pane that has drawn nothing takes the engine's.
+    if (m_shown.Count() > 0)
+        RedrawShown();
+    else
+        DrawSpectrum();
     m_blitSheet = false;
     return m_paneSurface.save(path, "PNG");
 }

@@ -133,6 +133,7 @@ void CSpectrumPane::DrawFreqLabel(QPainter& surface, int x, int a, double freqHz
 
 bool CSpectrumPane::CreateSheetSurface() {
     m_drawnKnown = false;
+    m_hold.Reset();  // a new sheet may put the frequencies on other columns
     m_sheetSurface = QImage();
     if (m_paneWidth <= 0 || m_paneHeight <= 0) return false;
     m_sheetSurface = QImage(m_paneWidth, m_paneHeight, QImage::Format_RGB32);

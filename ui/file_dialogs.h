@@ -7,7 +7,7 @@
 
 class QWidget;
 
-enum class FileDialogKind { kOpenWav, kSaveWav };
+enum class FileDialogKind { kOpenWav, kSaveWav, kSaveSpectrum };
 
 // Answers a dialog in place of the user: the chosen path, or nothing for Cancel.
 using FileDialogResponder =
@@ -21,3 +21,6 @@ std::optional<QString> AskOpenWavFile(QWidget* owner, const QString& startDir);
 // The recording to create (".wav" added when the name has no extension; the folder must exist and an
 // existing file is only replaced after the user confirms), or nothing. GUI thread.
 std::optional<QString> AskSaveWavFile(QWidget* owner, const QString& startDir);
+// Where to save the spectrum: a PNG, CSV or JSON file (defaultSuffix, "png", "csv" or "json", picks the
+// filter shown first and is added to a name without an extension), or nothing. GUI thread.
+std::optional<QString> AskSaveSpectrumFile(QWidget* owner, const QString& startDir, const QString& defaultSuffix);

@@ -1,16 +1,23 @@
 #include "ui/sheet_widget.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
+#include "ui/sheet_menu.h"
 #include "ui/varnel_dlg.h"
 
-SheetWidget::SheetWidget(CVarnelDlg& dlg, QWidget* parent) : QWidget(parent), m_dlg(dlg) {
+SheetWidget::SheetWidget(CVarnelDlg& dlg, QWidget* parent)
+    : QWidget(parent), m_dlg(dlg), m_actions(std::make_unique<SheetActions>(dlg, &dlg)) {
     // The pane surface covers the whole widget: nothing below it needs drawing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);  // the readout follows the pointer without a button down
 }
+
+SheetWidget::~SheetWidget() = default;
 
 // A paint the window system asks for (the window uncovered) shows the surface as it stands; only a
 // missing surface is brought up first.
@@ -28,7 +35,26 @@ void SheetWidget::paintEvent(QPaintEvent* event) {
         }
 }
 
+// The linear amplitude scale's zoom buttons keep their clicks; anywhere else a click places a marker.
 void SheetWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) m_dlg.OnSheetPress(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && !m_dlg.OnSheetPress(pos)) m_actions->PlaceMarker(pos);
     QWidget::mousePressEvent(event);
+}
+
+void SheetWidget::mouseMoveEvent(QMouseEvent* event) {
+    m_actions->PointerAt(event->position().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+void SheetWidget::leaveEvent(QEvent* event) {
+    m_actions->PointerAt(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void SheetWidget::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    m_actions->FillMenu(menu);
+    menu.exec(event->globalPos());
+    event->accept();
 }

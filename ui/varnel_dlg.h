@@ -46,8 +46,9 @@ class CVarnelDlg : public QDialog, public CSpectrumPane {
     void RedrawSheet();
     // Brings the pane surface up to date and shows it: the spectrum paint.
     void PaintPane();
-    // A press on the sheet at pane coordinates: picks a zoom factor in the linear amplitude scale.
-    void OnSheetPress(QPoint panePos);
+    // A press on the sheet at pane coordinates: picks a zoom factor in the linear amplitude scale; true
+    // when it fell on a zoom button.
+    bool OnSheetPress(QPoint panePos);
 
     // ---- Analysis settings ----
     // Every list of the left column and the top row filled and selected from the stored values;

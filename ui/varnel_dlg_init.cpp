@@ -13,6 +13,7 @@
 #include "ui/help_mode.h"
 #include "ui/help_relay.h"
 #include "ui/main_layout.h"
+#include "ui/sheet_menu.h"
 #include "ui/sheet_widget.h"
 #include "ui/varnel_dlg.h"
 
@@ -63,6 +64,8 @@ int CVarnelDlg::OnInitDialog() {
     }
 
     BuildHelpTable();
+
+    m_sheet->Actions().LoadStored();
 
     m_app.m_logFreqScale = prefs.ReadInt(stored_key::kLogFreqScale, 0);
     SetChecked(kIdLogFreqScale, m_app.m_logFreqScale != 0);
@@ -144,6 +147,9 @@ void CVarnelDlg::ResetAnalysisDisplay() {
 }
 
 void CVarnelDlg::ClearDisplayState() {
+    m_shown.Reset();
+    m_hold.Reset();
+    m_markers.Clear();
     std::fill(std::begin(m_candidateList), std::end(m_candidateList), -1);
     std::fill(std::begin(m_column), std::end(m_column), ColumnLevel{});
     std::fill(std::begin(m_candidate), std::end(m_candidate), PeakCandidate{});
@@ -168,24 +174,28 @@ void CVarnelDlg::RedrawSheet() {
 // change: showing it again repaints the whole sheet.
 void CVarnelDlg::PaintPane() {
     if (!OnPaint()) return;
+    if (m_sheet != nullptr) m_sheet->Actions().RefreshReadout();
     const QRegion changed = TakeChangedRegion();
     if (changed.isEmpty()) return;
     if (m_sheet != nullptr && m_sheet->isVisible() && !isMinimized()) m_sheet->repaint(changed);
 }
 
-// A zoom button picks the amplitude zoom of the linear scale; the sheet is rebuilt for it.
-void CVarnelDlg::OnSheetPress(QPoint panePos) {
-    if (m_sheetSurface.isNull() || !m_app.m_linearAmp) return;
+// A zoom button picks the amplitude zoom of the linear scale; the sheet is rebuilt for it. True when the
+// press lies on a zoom button (the current zoom's included).
+bool CVarnelDlg::OnSheetPress(QPoint panePos) {
+    if (m_sheetSurface.isNull() || !m_app.m_linearAmp) return false;
     const int x = std::max(0, panePos.x()), y = std::max(0, panePos.y());
     for (int i = 0; i < kZoomSteps; ++i) {
         const PaneRect& r = m_zoomRect[i];
         const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-        if (!inside || i == m_zoomIndex) continue;
+        if (!inside) continue;
+        if (i == m_zoomIndex) return true;
         m_zoomIndex = i;
         m_sheetSurface = QImage();
         m_floorRestart = true;
         QMetaObject::invokeMethod(
             this, [this] { PaintPane(); }, Qt::QueuedConnection);
-        return;
+        return true;
     }
+    return false;
 }

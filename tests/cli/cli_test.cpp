@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +149,55 @@ TEST_F(CliTest, TwoTonesGiveTwoPeaksAndTheJsonHoldsWhatTheTextShows) {
     EXPECT_EQ(doc["settings"]["channel"], "left");
     // The right channel is silent: nothing stands above its floor.
     EXPECT_EQ(RunCli("analyze " + file + " --channel right").out, "");
+}
+
+// --average N takes the last N spectra a tick apart in linear power: on white noise the levels of the
+// bins spread less. --csv writes the drawn bins and the same peaks as the JSON document.
+TEST_F(CliTest, AveragedAnalysisAndItsCsv) {
+    const std::string file = Path("noise.wav");
+    ASSERT_EQ(RunCli("generate " + file + " --rate 48000 --seconds 4 --tone 1000:sine:-10:left "
+                     "--noise white:-40:left --filter20k off")
+                  .status,
+              0);
+    auto levels = [&](const std::string& average, nlohmann::json* doc) {
+        const std::string csv = Path("out" + average + ".csv");
+        const Result r = RunCli("analyze " + file + " --json --fft 4096 --average " + average + " --csv " + csv);
+        EXPECT_EQ(r.status, 0) << r.out;
+        *doc = nlohmann::json::parse(r.out);
+        std::ifstream in(csv);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, "frequency_hz,level_dbfs");
+        std::vector<double> bins;
+        while (std::getline(in, line) && !line.empty()) {
+            const double f = std::stod(line.substr(0, line.find(',')));
+            if (f > 2000.0 && f < 18000.0) bins.push_back(std::stod(line.substr(line.find(',') + 1)));
+        }
+        std::getline(in, line);
+        EXPECT_EQ(line, "peak_frequency_hz,peak_level_dbfs,label_hz,labelled");
+        for (const auto& peak : (*doc)["peaks"]) {
+            EXPECT_TRUE(std::getline(in, line));
+            EXPECT_NEAR(std::stod(line.substr(0, line.find(','))), peak["frequency_hz"].get<double>(), 1e-4);
+        }
+        double sum = 0.0, squares = 0.0;
+        for (double v : bins) {
+            sum += v;
+            squares += v * v;
+        }
+        const double mean = sum / bins.size();
+        return std::sqrt(squares / bins.size() - mean * mean);
+    };
+    nlohmann::json single, averaged;
+    const double singleSpread = levels("1", &single), averagedSpread = levels("16", &averaged);
+    EXPECT_EQ(single["settings"]["average"], "off");
+    EXPECT_EQ(averaged["settings"]["average"], "16");
+    // A single spectrum's bins spread by 5.6 dB; sixteen spectra a tick apart overlap, so the spread
+    // falls by less than the four of independent ones.
+    EXPECT_LT(averagedSpread, singleSpread / 2.0);
+    ASSERT_FALSE(averaged["peaks"].empty());
+    EXPECT_NEAR(averaged["peaks"][0]["frequency_hz"].get<double>(), 1000.0, 0.5);
+    EXPECT_NEAR(averaged["peaks"][0]["level_db"].get<double>(), -10.0, 0.2);
+    EXPECT_EQ(RunCli("analyze " + file + " --average 3").status, 2);
 }
 
 TEST_F(CliTest, RefusedFilesAndBadCommandLines) {

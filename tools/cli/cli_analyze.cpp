@@ -13,6 +13,7 @@
 #include "core/app.h"
 #include "display/pane.h"
 #include "display/scope_view.h"
+#include "display/spectrum_export.h"
 #include "dsp/highpass.h"
 #include "platform/message.h"
 #include "tools/cli/cli_analyze_measure.h"
@@ -60,6 +61,8 @@ struct AnalyzeOptions {
     bool linearAmp = false;
     int zoomIndex = 0;
     bool json = false;
+    int average = 1;  // spectra averaged: 1, 4, 16 or 64
+    QString csv;
     QString png;
     QString scopePng;
     int timeBaseIndex = kScopeDefaultTimeBase;
@@ -111,6 +114,10 @@ QString ReadOptions(const QCommandLineParser& p, AnalyzeOptions* o) {
     if (IndexOf(QStringList{"1", "2", "5", "10", "20", "50"}, p.value("zoom"), &o->zoomIndex) < 0)
         return "--zoom must be 1, 2, 5, 10, 20 or 50";
     o->json = p.isSet("json");
+    if (!ToInt(p.value("average"), &o->average) ||
+        (o->average != 1 && o->average != 4 && o->average != 16 && o->average != 64))
+        return "--average must be 1, 4, 16 or 64";
+    o->csv = p.value("csv");
     o->png = p.value("png");
     o->scopePng = p.value("scope-png");
     if (IndexOf(QStringList{"5", "2", "1", "0.5", "0.25", "0.125"}, p.value("time-base"), &o->timeBaseIndex) <
@@ -162,22 +169,43 @@ long HistoryFrames(const CVarnelApp& app, bool scope) {
     return read + app.m_wave.m_fileRate;
 }
 
-// Feeds the file's whole 64-frame blocks up to the time asked for, as playback feeds the tap, from
-// the first block the history needs; returns the frames up to the analysed moment. The first block
-// fed is a whole block of the file, so every decimator keeps the phase it has in playback.
-long FeedFile(CWave& wave, double atSeconds, long historyFrames) {
+// The whole 64-frame blocks of the file up to the time asked for.
+long AnalysedBlocks(const CWave& wave, double atSeconds) {
     const uint32_t frameBytes = static_cast<uint32_t>(wave.m_fileChannels * wave.m_fileBits / 8);
     long frames = static_cast<long>(wave.m_dataLength / frameBytes);
     if (atSeconds >= 0.0) frames = std::min(frames, static_cast<long>(atSeconds * wave.m_fileRate));
-    const long blocks = frames / kBlockFrames;
-    const long first = std::max(0L, blocks - (historyFrames + kBlockFrames - 1) / kBlockFrames);
-    for (long b = first; b < blocks; ++b) {
+    return frames / kBlockFrames;
+}
+
+// Feeds blocks from..to-1 of the file as playback feeds the tap. The first block fed is a whole block
+// of the file, so every decimator keeps the phase it has in playback.
+void FeedBlocks(CWave& wave, long from, long to) {
+    const uint32_t frameBytes = static_cast<uint32_t>(wave.m_fileChannels * wave.m_fileBits / 8);
+    for (long b = std::max(from, 0L); b < to; ++b) {
         const uint32_t offset = static_cast<uint32_t>(b * kBlockFrames) * frameBytes;
         const uint32_t remaining = wave.m_dataLength - offset;
         wave.FeedAnalysis(wave.m_pData + offset,
                           static_cast<int32_t>(std::min<uint32_t>(remaining, 0x7FFFFFFF)));
     }
-    return blocks * kBlockFrames;
+}
+
+// The blocks between two of the window's ticks (33 ms): an average of N spectra takes the last N a
+// tick apart, as the window's does.
+long TickBlocks(const CVarnelApp& app) {
+    return std::max(1L, static_cast<long>(app.m_wave.m_fileRate) * app.m_tickPeriod / 1000 / kBlockFrames);
+}
+
+int AveragingOf(int spectra) {
+    switch (spectra) {
+        case 4:
+            return kAverage4;
+        case 16:
+            return kAverage16;
+        case 64:
+            return kAverage64;
+        default:
+            return kAverageOff;
+    }
 }
 
 void PrintText(const CSpectrumPane& pane, bool linearAmp) {
@@ -188,40 +216,29 @@ void PrintText(const CSpectrumPane& pane, bool linearAmp) {
     }
 }
 
-void PrintJson(const CSpectrumPane& pane, const CWave& wave, const QString& file, const AnalyzeOptions& o,
-               long fed) {
+AnalysisContext Context(const CWave& wave, const QString& file, const AnalyzeOptions& o, long fed) {
     const char* channels[] = {"left", "right", "sum", "diff"};
     const char* ranges[] = {"0", "1", "2", "3", "log"};
     const int zooms[] = {1, 2, 5, 10, 20, 50};
-    nlohmann::json doc;
-    doc["file"] = {
-        {"path", file.toStdString()},
-        {"channels", wave.m_fileChannels},
-        {"bits", wave.m_fileBits},
-        {"rate", wave.m_fileRate},
-        {"frames", wave.m_dataLength / static_cast<uint32_t>(wave.m_fileChannels * wave.m_fileBits / 8)}};
-    doc["settings"] = {{"at_seconds", wave.m_fileRate > 0 ? static_cast<double>(fed) / wave.m_fileRate : 0.0},
-                       {"channel", channels[o.channel]},
-                       {"range", ranges[o.range]},
-                       {"highpass_hz", o.highPassIndex > 0 ? HighPassCutoffHz(o.highPassIndex) : 0},
-                       {"family", o.family == kHighPassBessel ? "bessel" : "butterworth"},
-                       {"fft", o.fftLength},
-                       {"window", o.windowType == kWindowGauss ? "gauss" : "blackman"},
-                       {"labels", o.labels},
-                       {"noise_floor", o.dynamicFloor ? "dynamic" : "flat"},
-                       {"linear_amp", o.linearAmp},
-                       {"zoom", zooms[o.zoomIndex]}};
-    nlohmann::json peaks = nlohmann::json::array();
-    for (int i = 0; i < pane.m_peakCount; ++i) {
-        const SpectrumPeak& p = pane.m_peak[i];
-        peaks.push_back({{"frequency_hz", p.frequencyHz},
-                         {"label_hz", p.frequency},
-                         {"level_db", p.level},
-                         {"column", p.column},
-                         {"labelled", i < pane.m_labelsShown}});
-    }
-    doc["peaks"] = peaks;
-    std::printf("%s\n", doc.dump(2).c_str());
+    AnalysisContext c;
+    c.path = file.toStdString();
+    c.channels = wave.m_fileChannels;
+    c.bits = wave.m_fileBits;
+    c.rate = wave.m_fileRate;
+    c.frames = wave.m_dataLength / static_cast<uint32_t>(wave.m_fileChannels * wave.m_fileBits / 8);
+    c.atSeconds = wave.m_fileRate > 0 ? static_cast<double>(fed) / wave.m_fileRate : 0.0;
+    c.channel = channels[o.channel];
+    c.range = ranges[o.range];
+    c.highpassHz = o.highPassIndex > 0 ? HighPassCutoffHz(o.highPassIndex) : 0;
+    c.family = o.family == kHighPassBessel ? "bessel" : "butterworth";
+    c.fft = o.fftLength;
+    c.window = o.windowType == kWindowGauss ? "gauss" : "blackman";
+    c.labels = o.labels;
+    c.dynamicFloor = o.dynamicFloor;
+    c.linearAmp = o.linearAmp;
+    c.zoom = zooms[o.zoomIndex];
+    c.averaging = AveragingOf(o.average);
+    return c;
 }
 
 }  // namespace
@@ -246,6 +263,11 @@ int RunAnalyze(const QStringList& arguments) {
         {"linear-amp", "Linear amplitude scale."},
         {"zoom", "Linear amplitude zoom: 1, 2, 5, 10, 20 or 50.", "Z", "1"},
         {"json", "Print one JSON document with every peak."},
+        {"average",
+         "Average the last N spectra, a tick (33 ms) apart, in linear power as the window does: 1, 4, 16 or 64.",
+         "N", "1"},
+        {"csv", "Write the drawn spectrum (frequency, level per bin) and the peak table to this CSV file.",
+         "OUT.csv"},
         {"png", "Write the rendered pane to this PNG file.", "OUT.png"},
         {"scope-png", "Write the scope's view of the same moment to this PNG file.", "OUT.png"},
         {"time-base", "Scope time base, input samples per pixel: 5, 2, 1, 0.5, 0.25 or 0.125.", "F", "1"},
@@ -283,12 +305,18 @@ int RunAnalyze(const QStringList& arguments) {
         request.json = options.json;
         return PrintMeasurement(app.m_wave, positional[0], request);
     }
-    const long fed = FeedFile(app.m_wave, options.atSeconds, HistoryFrames(app, !options.scopePng.isEmpty()));
+    // The history before the first averaged spectrum, then a tick's blocks before each further one.
+    const long blocks = AnalysedBlocks(app.m_wave, options.atSeconds);
+    const long hop = TickBlocks(app);
+    const long firstTick = std::max(0L, blocks - (options.average - 1) * hop);
+    const long history = HistoryFrames(app, !options.scopePng.isEmpty());
+    FeedBlocks(app.m_wave, firstTick - (history + kBlockFrames - 1) / kBlockFrames, firstTick);
 
     auto pane = std::make_unique<CSpectrumPane>(app);
     pane->m_nbPeakLabels = options.labels;
     pane->m_dynNoiseFloor = options.dynamicFloor ? 1 : 0;
     pane->m_zoomIndex = options.zoomIndex;
+    pane->SetAveraging(AveragingOf(options.average));
     pane->BuildNoiseKernel();
     pane->OnPaint();  // the first paint builds the sheet
     std::unique_ptr<CScopeView> scope;
@@ -304,13 +332,23 @@ int RunAnalyze(const QStringList& arguments) {
     app.m_mainReady = 1;
     app.m_spectrumRunning = 1;
     tick.Run();  // the snapshot, the scope's trace, the spectra and the paint that draws them
+    long fed = firstTick;
+    while (fed < blocks) {
+        const long next = std::min(fed + hop, blocks);
+        FeedBlocks(app.m_wave, fed, next);
+        fed = next;
+        tick.Run();
+    }
+    fed *= kBlockFrames;
 
     if (!options.png.isEmpty() && !pane->SavePanePng(options.png))
         return Fail(kExitRefused, QString("could not write %1").arg(options.png));
     if (scope != nullptr && !scope->SaveScopePng(options.scopePng))
         return Fail(kExitRefused, QString("could not write %1").arg(options.scopePng));
+    if (!options.csv.isEmpty() && !WriteTextFile(options.csv, SpectrumCsv(*pane)))
+        return Fail(kExitRefused, QString("could not write %1").arg(options.csv));
     if (options.json)
-        PrintJson(*pane, app.m_wave, positional[0], options, fed);
+        std::printf("%s\n", AnalysisJson(*pane, Context(app.m_wave, positional[0], options, fed)).dump(2).c_str());
     else
         PrintText(*pane, options.linearAmp);
     return kExitOk;
