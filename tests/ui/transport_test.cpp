@@ -204,6 +204,8 @@ TEST_F(TransportTest, InputChangesAndPlayLeaveRecordingsTrue) {
     ASSERT_EQ(app->m_spectrumRunning, 0);
     const QString first = m_configDir.path() + "/first.wav";
     saveAnswer = first;
+    QElapsedTimer recording;
+    recording.start();
     Click(kIdRecord);
     Click(kIdPlay);  // the loop-back starts; the recording goes on
     EXPECT_EQ(Box(kIdRecord)->text(), "Stop Recording");
@@ -212,6 +214,7 @@ TEST_F(TransportTest, InputChangesAndPlayLeaveRecordingsTrue) {
     const int index = List(kIdInputFormat)->findText("96 kHz, 24 bits");
     ASSERT_GE(index, 0);
     Pick(kIdInputFormat, index);
+    const double recorded = recording.elapsed() / 1000.0;  // a loaded machine spins longer than asked
     EXPECT_EQ(Box(kIdRecord)->text(), "Record");
     EXPECT_EQ(app->m_wave.m_inFormat.m_samplesPerSec, 96000u);
     EXPECT_EQ(app->m_sampleRate, 96000);
@@ -221,7 +224,7 @@ TEST_F(TransportTest, InputChangesAndPlayLeaveRecordingsTrue) {
     EXPECT_EQ(header[24] | header[25] << 8 | header[26] << 16, 48000);
     const uint32_t data = header[40] | header[41] << 8 | header[42] << 16 | uint32_t{header[43]} << 24;
     EXPECT_EQ(data + 44, std::filesystem::file_size(first.toStdString()));
-    EXPECT_NEAR(data / (48000.0 * 4), 0.5, 0.2);
+    EXPECT_NEAR(data / (48000.0 * 4), recorded, 0.2);
 }
 
 // Record while a file plays records what plays, in the file's format.
