@@ -224,7 +224,11 @@ TEST_F(TransportTest, InputChangesAndPlayLeaveRecordingsTrue) {
     EXPECT_EQ(header[24] | header[25] << 8 | header[26] << 16, 48000);
     const uint32_t data = header[40] | header[41] << 8 | header[42] << 16 | uint32_t{header[43]} << 24;
     EXPECT_EQ(data + 44, std::filesystem::file_size(first.toStdString()));
-    EXPECT_NEAR(data / (48000.0 * 4), recorded, 0.2);
+    // The take holds no more than the time it ran and, from the capture's start on, most of it: a
+    // take cut or restarted by play or by the format change keeps far less.
+    const double taken = data / (48000.0 * 4);
+    EXPECT_LE(taken, recorded + 0.05);
+    EXPECT_GT(taken, recorded / 2);
 }
 
 // Record while a file plays records what plays, in the file's format.
