@@ -22,8 +22,8 @@
 
 #include "core/app.h"
 #include "display/pane_damage.h"
-#include "display/spectrum_average.h"
-#include "display/spectrum_cursor.h"
+#include "display/trace_average.h"
+#include "display/sheet_cursor.h"
 
 class GlyphCells;
 

@@ -12,7 +12,7 @@
 
 #include "core/stored_values.h"
 #include "display/drawing_objects.h"
-#include "display/spectrum_export.h"
+#include "display/sheet_export.h"
 #include "dsp/highpass.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_box.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "display/spectrum_cursor.h"
+#include "display/sheet_cursor.h"
 
 class CVarnelDlg;
 class QLabel;

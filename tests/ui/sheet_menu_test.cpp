@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "display/spectrum_export.h"
+#include "display/sheet_export.h"
 #include "ui/file_dialogs.h"
 #include "ui/sheet_menu.h"
 #include "ui/sheet_widget.h"

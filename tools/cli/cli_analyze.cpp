@@ -13,7 +13,7 @@
 #include "core/app.h"
 #include "display/pane.h"
 #include "display/scope_view.h"
-#include "display/spectrum_export.h"
+#include "display/sheet_export.h"
 #include "dsp/highpass.h"
 #include "platform/message.h"
 #include "tools/cli/cli_analyze_measure.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/spectrum_export.h"
+#include "display/sheet_export.h"
 #include "pane_fixture.h"
 
 namespace {

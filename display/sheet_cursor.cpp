@@ -1,4 +1,4 @@
-#include "display/spectrum_cursor.h"
+#include "display/sheet_cursor.h"
 
 #include <algorithm>
 #include <cmath>

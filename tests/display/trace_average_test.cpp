@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "display/spectrum_average.h"
+#include "display/trace_average.h"
 #include "pane_fixture.h"
 
 namespace {

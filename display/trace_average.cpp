@@ -1,4 +1,4 @@
-#include "display/spectrum_average.h"
+#include "display/trace_average.h"
 
 #include <algorithm>
 #include <cmath>

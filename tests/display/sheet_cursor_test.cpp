@@ -3,7 +3,7 @@
 
 #include "display/decimal_text.h"
 #include "display/glyph_cells.h"
-#include "display/spectrum_cursor.h"
+#include "display/sheet_cursor.h"
 #include "pane_fixture.h"
 
 namespace {

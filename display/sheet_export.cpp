@@ -1,4 +1,4 @@
-#include "display/spectrum_export.h"
+#include "display/sheet_export.h"
 
 #include <QFile>
 #include <algorithm>
