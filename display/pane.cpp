@@ -16,16 +16,69 @@ CSpectrumPane::CSpectrumPane(CVarnelApp& app) : m_app(app) {
 CSpectrumPane::~CSpectrumPane() = default;
 
 const char* CSpectrumPane::RangeListText(int index) const {
+    if (m_rangeList != nullptr) return m_rangeList->RangeListText(index);
     return RangeListEntry(m_app.m_sampleRate, index);
 }
 
 int CSpectrumPane::RangeListCurrent() const {
+    if (m_rangeList != nullptr) return m_rangeList->RangeListCurrent();
     if (RangeListEntry(m_app.m_sampleRate, 0) == nullptr) return -1;
     return RangeListSelection(m_app.m_downSampling, m_app.m_logFreqScale != 0);
 }
 
-// The default list always stands as it would after a refill, so there is nothing to do.
-void CSpectrumPane::FillRangeList(int) {}
+// Without a window's list the pane's answer always stands as after a refill: nothing to do.
+void CSpectrumPane::FillRangeList(int rate) {
+    if (m_rangeList != nullptr) m_rangeList->FillRangeList(rate);
+}
+
+void CSpectrumPane::ResetDisplay() {
+    m_blitSheet = true;
+    m_floorRestart = true;
+    m_labelsShown = 0;
+    m_flatFloor = 100;
+    m_nbPeakLabels = 0;
+    m_zoomIndex = 0;
+    ClearDisplayState();
+    m_floorMin = 160;
+    BuildNoiseKernel();
+}
+
+void CSpectrumPane::ClearDisplayState() {
+    m_shown.Reset();
+    m_hold.Reset();
+    m_markers.Clear();
+    std::fill(std::begin(m_candidateList), std::end(m_candidateList), -1);
+    std::fill(std::begin(m_column), std::end(m_column), ColumnLevel{});
+    std::fill(std::begin(m_candidate), std::end(m_candidate), PeakCandidate{});
+    std::fill(std::begin(m_noiseFloor), std::end(m_noiseFloor), 0);
+    std::fill(std::begin(m_peak), std::end(m_peak), SpectrumPeak{});
+    std::fill(std::begin(m_labelAnchor), std::end(m_labelAnchor), QPoint());
+    std::fill(std::begin(m_labelPos), std::end(m_labelPos), QPoint());
+    std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());
+    std::fill(std::begin(m_zoomButton), std::end(m_zoomButton), QImage());
+    std::fill(std::begin(m_zoomRect), std::end(m_zoomRect), PaneRect{});
+    const int32_t zooms[kZoomSteps] = {1, 2, 5, 10, 20, 50};
+    std::copy(std::begin(zooms), std::end(zooms), m_ampZoom);
+}
+
+// Presses left of or above the pane count as on its edge.
+int CSpectrumPane::ZoomButtonAt(QPoint pos) const {
+    if (m_sheetSurface.isNull()) return -1;
+    const int x = std::max(0, pos.x()), y = std::max(0, pos.y());
+    for (int i = 0; i < kZoomSteps; ++i) {
+        const PaneRect& r = m_zoomRect[i];
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return i;
+    }
+    return -1;
+}
+
+bool CSpectrumPane::SelectZoom(int index) {
+    if (index == m_zoomIndex) return false;
+    m_zoomIndex = index;
+    m_sheetSurface = QImage();
+    m_floorRestart = true;
+    return true;
+}
 
 int CSpectrumPane::Zoom() const {
     return m_ampZoom[std::clamp(m_zoomIndex, 0, kZoomSteps - 1)];

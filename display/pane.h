@@ -1,8 +1,8 @@
 #pragma once
 // The spectrum pane of the main window, without the window: a fixed sheet (axes, grid, texts) cached in
 // one image, and per spectrum a second image, the pane surface, with the sheet copied in and the curve,
-// noise floor, peak marks and peak labels drawn on top. The main window derives from this class, runs
-// OnPaint in its paint handler and shows m_paneSurface; the command-line tool renders it to a PNG file.
+// noise floor, peak marks and peak labels drawn on top. The main window holds one, runs OnPaint in its
+// paint handler and shows m_paneSurface; the command-line tool renders it to a PNG file.
 //
 // Plot geometry: plot column c is drawn at x = m_plotLeft + c (bars one pixel further right), display
 // value 0 at y = m_paneHeight - m_plotBottom - 1, one pixel per display unit (a quarter decibel).
@@ -22,6 +22,7 @@
 
 #include "core/app.h"
 #include "display/pane_damage.h"
+#include "display/range_list.h"
 #include "display/trace_average.h"
 #include "display/sheet_cursor.h"
 
@@ -85,7 +86,7 @@ void FreqLabelText(double freqHz, char* text, int size);
 class CSpectrumPane {
   public:
     explicit CSpectrumPane(CVarnelApp& app);
-    virtual ~CSpectrumPane();
+    ~CSpectrumPane();
     CSpectrumPane(const CSpectrumPane&) = delete;
     CSpectrumPane& operator=(const CSpectrumPane&) = delete;
 
@@ -100,6 +101,19 @@ class CSpectrumPane {
     // The part of m_paneSurface that changed since the last call (everything at first); the window
     // repaints only that.
     QRegion TakeChangedRegion();
+
+    // ---- Display state ----
+    // As in a new window: no labels, zoom x1, the floors restarted, nothing averaged, held or marked,
+    // the sheet copied in at the next paint, the noise kernel rebuilt.
+    void ResetDisplay();
+    // The records of the spectrum last drawn emptied (columns, candidates, floor, peaks, labels, zoom
+    // buttons), and the averages, the hold and the markers with them.
+    void ClearDisplayState();
+    // The zoom button drawn at pane position pos (the linear amplitude scale's sheet), -1 for none.
+    int ZoomButtonAt(QPoint pos) const;
+    // Zoom step index from the next paint on, which rebuilds the sheet; false when it was already
+    // the zoom.
+    bool SelectZoom(int index);
 
     // ---- Curve, noise floor and peaks ----
     // Draws the current spectra over the sheet into m_paneSurface (nothing when it does not exist); in
@@ -155,13 +169,13 @@ class CSpectrumPane {
     // The readout line for the pointer at pos (nothing: the pointer is off the sheet) and the markers.
     std::string ReadoutText(const std::optional<QPoint>& pos) const;
 
-    // ---- What the main window supplies ----
-    // The frequency-range list (control 1011): its entry texts and current entry (-1 for none), and
-    // its refill for a rate. By default the pane answers as that list stands for the analysed rate and
-    // the current D and layout; the main window answers from the widget itself.
-    virtual const char* RangeListText(int index) const;
-    virtual int RangeListCurrent() const;
-    virtual void FillRangeList(int rate);
+    // ---- The frequency-range list the sheet reads its top frequency from ----
+    // The list of the window that shows the pane (null: the pane answers as that list stands for the
+    // analysed rate and the current D and layout). The list outlives the pane's use of it.
+    void SetRangeList(RangeListView* list) { m_rangeList = list; }
+    const char* RangeListText(int index) const;
+    int RangeListCurrent() const;
+    void FillRangeList(int rate);
 
     CVarnelApp& m_app;
 
@@ -221,6 +235,8 @@ class CSpectrumPane {
     SpectrumMarkers m_markers;
 
   private:
+    RangeListView* m_rangeList = nullptr;
+
     bool CreatePaneSurface();
     bool CreateSheetSurface();
     void CopySheetToPane();

@@ -16,3 +16,14 @@ int RangeListSelection(int downSampling, bool logLayout);
 
 // The number at the start of text (leading blanks skipped), or fallback when there is none.
 int LeadingNumber(const char* text, int fallback);
+
+// The frequency-range list as the sheet reads it: an entry's text, the current entry (-1 for none), and
+// its refill for a rate. The analyser window's left column answers from its widget; without one the
+// sheet answers as the list stands for the analysed rate and the current D and layout.
+class RangeListView {
+  public:
+    virtual ~RangeListView() = default;
+    virtual const char* RangeListText(int index) const = 0;
+    virtual int RangeListCurrent() const = 0;
+    virtual void FillRangeList(int rate) = 0;
+};

@@ -102,8 +102,8 @@ int RunProgram(CVarnelApp& app) {
 
         // The shared pens, brushes and font are plain values that live with the program; what the run
         // made are the main window's two surfaces.
-        dlg->m_sheetSurface = QImage();
-        dlg->m_paneSurface = QImage();
+        dlg->m_pane.m_sheetSurface = QImage();
+        dlg->m_pane.m_paneSurface = QImage();
         app.m_preferences.Close();
     }
     return 0;

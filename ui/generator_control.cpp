@@ -48,7 +48,7 @@ void GeneratorControl::ShowRunState(const TransportLook& look) {
 void GeneratorControl::AnalyseGenerator() {
     m_window.m_reqStartSpectrum = false;
     m_app.m_spectrumRunning = 0;
-    m_window.FillRangeList(m_app.m_sampleRate);
+    m_window.m_settings.FillRangeList(m_app.m_sampleRate);
     m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
     m_app.m_fft.Setup(m_app.m_fftLength);
     m_window.StartSpectrumDisplay();

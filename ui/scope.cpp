@@ -167,7 +167,7 @@ void CScope::OnPaint() {
 }
 
 bool CScope::TraceAllowed() const {
-    return m_pParent != nullptr && !m_pParent->m_paneSurface.isNull();
+    return m_pParent != nullptr && !m_pParent->m_pane.m_paneSurface.isNull();
 }
 
 int CScope::OnRestore() {

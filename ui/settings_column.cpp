@@ -83,10 +83,10 @@ void SettingsColumn::FillAnalysisLists() {
     for (int i = 0; i < kPeakLabelChoices; ++i)
         labelCounts << QString::number(i);
     Refill(Combo(kIdPeakLabelsList), labelCounts);
-    m_window.m_nbPeakLabels = ReadStoredInt(prefs, stored_key::kPeakLabels);
+    m_window.m_pane.m_nbPeakLabels = ReadStoredInt(prefs, stored_key::kPeakLabels);
     Combo(kIdPeakLabelsList)
-        ->setCurrentIndex(m_window.m_nbPeakLabels >= 0 && m_window.m_nbPeakLabels < kPeakLabelChoices
-                              ? m_window.m_nbPeakLabels
+        ->setCurrentIndex(m_window.m_pane.m_nbPeakLabels >= 0 && m_window.m_pane.m_nbPeakLabels < kPeakLabelChoices
+                              ? m_window.m_pane.m_nbPeakLabels
                               : -1);
 }
 
@@ -183,7 +183,7 @@ void SettingsColumn::OnRangeChange() {
     m_app.m_preferences.WriteInt(stored_key::kLogFreqScale, m_app.m_logFreqScale);
     OnHighPassChange();
     m_app.m_fft.ClearHistory();
-    m_window.m_floorRestart = true;
+    m_window.m_pane.m_floorRestart = true;
     m_window.RedrawSheet();
     m_window.RefreshScope();
     m_app.m_wave.ResetDecimators();
@@ -201,7 +201,7 @@ void SettingsColumn::OnLogFreqScale() {
         FillRangeList(m_app.m_sampleRate);  // back to the stored range
     }
     m_app.m_fft.ClearHistory();
-    m_window.m_floorRestart = true;
+    m_window.m_pane.m_floorRestart = true;
     m_window.RedrawSheet();
     OnHighPassChange();
     m_window.RefreshScope();
@@ -229,6 +229,6 @@ void SettingsColumn::OnWindowChange() {
 }
 
 void SettingsColumn::OnPeakLabelsChange() {
-    m_window.m_nbPeakLabels = Combo(kIdPeakLabelsList)->currentIndex();
-    m_app.m_preferences.WriteInt(stored_key::kPeakLabels, m_window.m_nbPeakLabels);
+    m_window.m_pane.m_nbPeakLabels = Combo(kIdPeakLabelsList)->currentIndex();
+    m_app.m_preferences.WriteInt(stored_key::kPeakLabels, m_window.m_pane.m_nbPeakLabels);
 }

@@ -5,12 +5,14 @@
 // key core/stored_values.h names.
 //
 // Every member function runs on the GUI thread.
+#include "display/range_list.h"
+
 class CVarnelApp;
 class CVarnelDlg;
 class QAbstractButton;
 class QComboBox;
 
-class SettingsColumn {
+class SettingsColumn : public RangeListView {
   public:
     explicit SettingsColumn(CVarnelDlg& window);
     SettingsColumn(const SettingsColumn&) = delete;
@@ -25,9 +27,9 @@ class SettingsColumn {
     void FillHighPassList();
 
     // ---- The frequency-range list (control 1011) as the sheet reads it ----
-    void FillRangeList(int rate);
-    const char* RangeListText(int index) const;
-    int RangeListCurrent() const;
+    void FillRangeList(int rate) override;
+    const char* RangeListText(int index) const override;
+    int RangeListCurrent() const override;
 
     // ---- Handlers ----
     void OnHighPassChange();

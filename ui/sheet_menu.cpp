@@ -43,33 +43,33 @@ SheetActions::~SheetActions() = default;
 
 void SheetActions::LoadStored() {
     CPreferences& prefs = m_dlg.m_app.m_preferences;
-    m_dlg.SetAveraging(ReadStoredInt(prefs, stored_key::kSpectrumAveraging));
-    m_dlg.SetPeakHold(ReadStoredInt(prefs, stored_key::kPeakHold) != 0);
-    m_dlg.SetFrozen(ReadStoredInt(prefs, stored_key::kFreeze) != 0);
+    m_dlg.m_pane.SetAveraging(ReadStoredInt(prefs, stored_key::kSpectrumAveraging));
+    m_dlg.m_pane.SetPeakHold(ReadStoredInt(prefs, stored_key::kPeakHold) != 0);
+    m_dlg.m_pane.SetFrozen(ReadStoredInt(prefs, stored_key::kFreeze) != 0);
 }
 
 void SheetActions::SetAveraging(int averaging) {
-    m_dlg.SetAveraging(averaging);
-    m_dlg.m_app.m_preferences.WriteInt(stored_key::kSpectrumAveraging, m_dlg.m_shown.Averaging());
+    m_dlg.m_pane.SetAveraging(averaging);
+    m_dlg.m_app.m_preferences.WriteInt(stored_key::kSpectrumAveraging, m_dlg.m_pane.m_shown.Averaging());
 }
 
 void SheetActions::SetPeakHold(bool on) {
-    m_dlg.SetPeakHold(on);
+    m_dlg.m_pane.SetPeakHold(on);
     m_dlg.m_app.m_preferences.WriteInt(stored_key::kPeakHold, on ? 1 : 0);
     Redraw();
 }
 
 void SheetActions::SetFrozen(bool on) {
-    m_dlg.SetFrozen(on);
+    m_dlg.m_pane.SetFrozen(on);
     m_dlg.m_app.m_preferences.WriteInt(stored_key::kFreeze, on ? 1 : 0);
 }
 
 void SheetActions::PlaceMarker(QPoint panePos) {
-    if (m_dlg.PlaceMarker(panePos)) Redraw();
+    if (m_dlg.m_pane.PlaceMarker(panePos)) Redraw();
 }
 
 void SheetActions::ClearMarkers() {
-    m_dlg.ClearMarkers();
+    m_dlg.m_pane.ClearMarkers();
     Redraw();
 }
 
@@ -81,8 +81,8 @@ void SheetActions::PointerAt(const std::optional<QPoint>& panePos) {
 // The strip is as wide as its text and stands right-aligned in the group box's title line, over the
 // box's frame as the title does; without text it is hidden.
 void SheetActions::RefreshReadout() {
-    m_escape->setEnabled(m_dlg.m_markers.Count() > 0);
-    const std::string text = m_dlg.ReadoutText(m_pointer);
+    m_escape->setEnabled(m_dlg.m_pane.m_markers.Count() > 0);
+    const std::string text = m_dlg.m_pane.ReadoutText(m_pointer);
     if (text == m_readoutText && m_readout != nullptr) return;
     m_readoutText = text;
     QGroupBox* group = m_dlg.m_group;
@@ -107,8 +107,8 @@ void SheetActions::RefreshReadout() {
 
 // The pane drawn again from the spectrum it holds, and what changed shown.
 void SheetActions::Redraw() {
-    m_dlg.RedrawShown();
-    const QRegion changed = m_dlg.TakeChangedRegion();
+    m_dlg.m_pane.RedrawShown();
+    const QRegion changed = m_dlg.m_pane.TakeChangedRegion();
     if (m_dlg.m_sheet != nullptr && !changed.isEmpty()) m_dlg.m_sheet->update(changed);
     RefreshReadout();
 }
@@ -125,13 +125,13 @@ bool SheetActions::AskAndSave(const QString& defaultSuffix) {
 
 bool SheetActions::SaveTo(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("csv")) return WriteTextFile(path, SpectrumCsv(m_dlg));
-    if (suffix == QLatin1String("json")) return WriteTextFile(path, AnalysisJson(m_dlg, Context()).dump(2) + "\n");
-    return SavePaneSurface(m_dlg, path);
+    if (suffix == QLatin1String("csv")) return WriteTextFile(path, SpectrumCsv(m_dlg.m_pane));
+    if (suffix == QLatin1String("json")) return WriteTextFile(path, AnalysisJson(m_dlg.m_pane, Context()).dump(2) + "\n");
+    return SavePaneSurface(m_dlg.m_pane, path);
 }
 
 void SheetActions::CopyPeakTable() {
-    QApplication::clipboard()->setText(QString::fromStdString(PeakTableText(m_dlg)));
+    QApplication::clipboard()->setText(QString::fromStdString(PeakTableText(m_dlg.m_pane)));
 }
 
 // The window's source and settings in the terms of the command-line analysis.
@@ -159,11 +159,11 @@ AnalysisContext SheetActions::Context() const {
                                                                                                  : "butterworth";
     c.fft = app.m_fftLength;
     c.window = app.m_windowType == kWindowGauss ? "gauss" : "blackman";
-    c.labels = m_dlg.m_nbPeakLabels;
-    c.dynamicFloor = m_dlg.m_dynNoiseFloor != 0;
+    c.labels = m_dlg.m_pane.m_nbPeakLabels;
+    c.dynamicFloor = m_dlg.m_pane.m_dynNoiseFloor != 0;
     c.linearAmp = app.m_linearAmp != 0;
-    c.zoom = m_dlg.m_ampZoom[std::clamp(m_dlg.m_zoomIndex, 0, kZoomSteps - 1)];
-    c.averaging = m_dlg.m_shown.Averaging();
+    c.zoom = m_dlg.m_pane.m_ampZoom[std::clamp(m_dlg.m_pane.m_zoomIndex, 0, kZoomSteps - 1)];
+    c.averaging = m_dlg.m_pane.m_shown.Averaging();
     return c;
 }
 
@@ -173,18 +173,18 @@ void SheetActions::FillMenu(QMenu& menu) {
     for (int i = 0; i < kSpectrumAveragingChoices; ++i) {
         QAction* action = averaging->addAction(QString::fromLatin1(kAveragingTexts[i]), [this, i] { SetAveraging(i); });
         action->setCheckable(true);
-        action->setChecked(m_dlg.m_shown.Averaging() == i);
+        action->setChecked(m_dlg.m_pane.m_shown.Averaging() == i);
         group->addAction(action);
     }
     QAction* hold = menu.addAction(QStringLiteral("Peak Hold"), [this](bool on) { SetPeakHold(on); });
     hold->setCheckable(true);
-    hold->setChecked(m_dlg.m_peakHold);
+    hold->setChecked(m_dlg.m_pane.m_peakHold);
     QAction* freeze = menu.addAction(QStringLiteral("Freeze"), [this](bool on) { SetFrozen(on); });
     freeze->setCheckable(true);
-    freeze->setChecked(m_dlg.m_frozen);
+    freeze->setChecked(m_dlg.m_pane.m_frozen);
     QAction* clear = menu.addAction(QStringLiteral("Clear Markers"), [this] { ClearMarkers(); });
     clear->setShortcut(Qt::Key_Escape);
-    clear->setEnabled(m_dlg.m_markers.Count() > 0);
+    clear->setEnabled(m_dlg.m_pane.m_markers.Count() > 0);
     menu.addSeparator();
     QAction* png = menu.addAction(QStringLiteral("Save as PNG..."), [this] { AskAndSave(QStringLiteral("png")); });
     png->setShortcut(QKeySequence::Save);

@@ -22,8 +22,8 @@ SheetWidget::~SheetWidget() = default;
 // A paint the window system asks for (the window uncovered) shows the surface as it stands; only a
 // missing surface is brought up first.
 void SheetWidget::paintEvent(QPaintEvent* event) {
-    if (m_dlg.m_paneSurface.isNull()) m_dlg.OnPaint();
-    if (m_dlg.m_paneSurface.isNull()) return;
+    if (m_dlg.m_pane.m_paneSurface.isNull()) m_dlg.m_pane.OnPaint();
+    if (m_dlg.m_pane.m_paneSurface.isNull()) return;
     // Strips of at most 64 rows: Qt hands a taller copy to its thread pool in pieces, and on a small
     // machine the hand-offs cost more than the copy itself.
     constexpr int kStripRows = 64;
@@ -31,7 +31,7 @@ void SheetWidget::paintEvent(QPaintEvent* event) {
     for (const QRect& area : event->region())
         for (int top = area.top(); top <= area.bottom(); top += kStripRows) {
             const QRect strip(area.left(), top, area.width(), std::min(kStripRows, area.bottom() + 1 - top));
-            painter.drawImage(strip, m_dlg.m_paneSurface, strip);
+            painter.drawImage(strip, m_dlg.m_pane.m_paneSurface, strip);
         }
 }
 

@@ -26,8 +26,9 @@ CVarnelDlg* g_hMainWnd = nullptr;
 
 CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
     : QDialog(nullptr),
-      CSpectrumPane(app),
+      m_app(app),
       m_timers(timers),
+      m_pane(app),
       m_tickHost(
           app, this, [this] { PaintPane(); },
           [this](bool enable) { Control(kIdHighPassList)->setEnabled(enable); }),
@@ -49,6 +50,7 @@ CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
     m_group = static_cast<QGroupBox*>(Control(kIdSpectrumGroup));
     setWindowIcon(ProgramIcon());
     RegisterHelpButton(Button(kIdHelpMode));
+    m_pane.SetRangeList(&m_settings);
     ConnectHandlers();
     connect(&m_inputWatch, &QTimer::timeout, this, &CVarnelDlg::OnInputWatch);
 }

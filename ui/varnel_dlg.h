@@ -1,7 +1,7 @@
 #pragma once
 // The analyser window: the main window of the program. Its left column holds the transport buttons and
 // the analysis settings, the top row the device and format lists, the rest is the spectrum sheet,
-// which it draws through the spectrum pane it derives from. Its settings column owns the analysis
+// which shows the spectrum pane the window holds. Its settings column owns the analysis
 // settings' lists and their handlers, its tick host answers the acquisition tick, and its generator
 // control runs the generator with the generator panel.
 //
@@ -30,7 +30,7 @@ class HelpRelay;
 class SheetWidget;
 class TimerService;
 
-class CVarnelDlg : public QDialog, public CSpectrumPane {
+class CVarnelDlg : public QDialog {
   public:
     // The window of app (not shown yet); timers run the acquisition tick.
     explicit CVarnelDlg(CVarnelApp& app, TimerService& timers);
@@ -41,7 +41,6 @@ class CVarnelDlg : public QDialog, public CSpectrumPane {
     int OnInitDialog();
     void LayoutControls();
     void ResetAnalysisDisplay();
-    void ClearDisplayState();
     // Drops the cached sheet and repaints the pane at once.
     void RedrawSheet();
     // Brings the pane surface up to date and shows it: the spectrum paint.
@@ -122,17 +121,14 @@ class CVarnelDlg : public QDialog, public CSpectrumPane {
     // Stops every activity in order: timers, streams, file, recording, surfaces, panels.
     void OnDestroy();
 
-    // ---- The frequency-range list as the sheet reads it: the settings column's ----
-    const char* RangeListText(int index) const override;
-    int RangeListCurrent() const override;
-    void FillRangeList(int rate) override;
-
     // Controls by id, and typed views of them.
     QWidget* Control(int id) const;
     QComboBox* Combo(int id) const;
     QAbstractButton* Button(int id) const;
 
+    CVarnelApp& m_app;
     TimerService& m_timers;
+    CSpectrumPane m_pane;  // the spectrum sheet's picture, shown by m_sheet
     WindowTickHost m_tickHost;
     CAcquisitionTick m_tick;
     GeneratorControl m_generator;

@@ -14,13 +14,13 @@ void CVarnelDlg::CloseSources(bool keepInput) {
 
 // Stop: the analyser starts again from nothing, for the current window and length.
 void CVarnelDlg::ResetAfterGeneratorStop() {
-    m_sheetSurface = QImage();
+    m_pane.m_sheetSurface = QImage();
     m_app.m_spectrumUpdated = 0;
-    ClearDisplayState();
+    m_pane.ClearDisplayState();
     m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
     m_app.m_fft.Setup(m_app.m_fftLength);
     m_app.m_wave.ResetDecimators();
-    m_blitSheet = true;
+    m_pane.m_blitSheet = true;
     m_app.m_spectrumUpdated = 0;
     FlushRepaint();
 }
@@ -29,7 +29,7 @@ void CVarnelDlg::ResetAfterGeneratorStop() {
 // the title put back, so no last spectrum stays on the screen as if live.
 void CVarnelDlg::EmptySpectrum() {
     m_app.m_spectrumRunning = 0;
-    m_labelsShown = 0;
+    m_pane.m_labelsShown = 0;
     m_reqStartSpectrum = false;
     SetGroupTitle("Spectrum");
     ResetAfterGeneratorStop();

@@ -33,7 +33,7 @@ int CVarnelDlg::OnInitDialog() {
     }
 
     ResetAnalysisDisplay();
-    m_paneSurface = QImage();
+    m_pane.m_paneSurface = QImage();
     g_hMainWnd = this;
     InitHelpCursors(m_app);
     LayoutControls();
@@ -54,13 +54,13 @@ int CVarnelDlg::OnInitDialog() {
     Control(kIdLinearAmp)->setVisible(!dynamicBox);
     Control(kIdDynNoiseFloor)->setVisible(dynamicBox);
     if (dynamicBox) {
-        m_dynNoiseFloor = prefs.ReadInt(stored_key::kDynNoiseFloor, 1);
-        SetChecked(kIdDynNoiseFloor, m_dynNoiseFloor != 0);
+        m_pane.m_dynNoiseFloor = prefs.ReadInt(stored_key::kDynNoiseFloor, 1);
+        SetChecked(kIdDynNoiseFloor, m_pane.m_dynNoiseFloor != 0);
         m_app.m_linearAmp = 0;
     } else {
         m_app.m_linearAmp = prefs.ReadInt(stored_key::kLinearAmp, 0);
         SetChecked(kIdLinearAmp, m_app.m_linearAmp != 0);
-        m_dynNoiseFloor = 1;
+        m_pane.m_dynNoiseFloor = 1;
     }
 
     BuildHelpTable();
@@ -84,8 +84,8 @@ int CVarnelDlg::OnInitDialog() {
 // reports now (nothing before the window is first shown, as the client size is what Qt sets).
 void CVarnelDlg::LayoutControls() {
     const QRect outer = frameGeometry(), client = geometry();
-    m_paneWidth = kSheetWidth;
-    m_paneHeight = kSheetHeight;
+    m_pane.m_paneWidth = kSheetWidth;
+    m_pane.m_paneHeight = kSheetHeight;
     MainLayoutInput in;
     in.frameWidth = std::max(0, outer.width() - client.width());
     in.captionHeight = std::max(0, outer.height() - in.frameWidth - client.height());
@@ -100,8 +100,8 @@ void CVarnelDlg::LayoutControls() {
     m_buttonHeight = layout.buttonHeight;
     m_windowWidth = layout.windowWidth;
     m_windowHeight = layout.windowHeight;
-    m_sheetFrameWidth = m_paneWidth + 12;
-    m_sheetFrameHeight = m_paneHeight + 6;
+    m_sheetFrameWidth = m_pane.m_paneWidth + 12;
+    m_sheetFrameHeight = m_pane.m_paneHeight + 6;
     setFixedSize(layout.clientSize);
     for (const auto& [id, rect] : layout.moved)
         Control(id)->setGeometry(rect);
@@ -133,39 +133,13 @@ void CVarnelDlg::ResetAnalysisDisplay() {
     m_app.m_spectrumUpdated = 0;
     m_app.m_spectrumRunning = 0;
     m_reqStartSpectrum = false;
-    m_blitSheet = true;
-    m_floorRestart = true;
-    m_labelsShown = 0;
-    m_flatFloor = 100;
-    m_nbPeakLabels = 0;
-    m_zoomIndex = 0;
-    ClearDisplayState();
-    m_floorMin = 160;
-    BuildNoiseKernel();
+    m_pane.ResetDisplay();
     m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
     m_app.m_fft.Setup(m_app.m_fftLength);
 }
 
-void CVarnelDlg::ClearDisplayState() {
-    m_shown.Reset();
-    m_hold.Reset();
-    m_markers.Clear();
-    std::fill(std::begin(m_candidateList), std::end(m_candidateList), -1);
-    std::fill(std::begin(m_column), std::end(m_column), ColumnLevel{});
-    std::fill(std::begin(m_candidate), std::end(m_candidate), PeakCandidate{});
-    std::fill(std::begin(m_noiseFloor), std::end(m_noiseFloor), 0);
-    std::fill(std::begin(m_peak), std::end(m_peak), SpectrumPeak{});
-    std::fill(std::begin(m_labelAnchor), std::end(m_labelAnchor), QPoint());
-    std::fill(std::begin(m_labelPos), std::end(m_labelPos), QPoint());
-    std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());
-    std::fill(std::begin(m_zoomButton), std::end(m_zoomButton), QImage());
-    std::fill(std::begin(m_zoomRect), std::end(m_zoomRect), PaneRect{});
-    const int32_t zooms[kZoomSteps] = {1, 2, 5, 10, 20, 50};
-    std::copy(std::begin(zooms), std::end(zooms), m_ampZoom);
-}
-
 void CVarnelDlg::RedrawSheet() {
-    m_sheetSurface = QImage();
+    m_pane.m_sheetSurface = QImage();
     PaintPane();
 }
 
@@ -173,9 +147,9 @@ void CVarnelDlg::RedrawSheet() {
 // rebuilt) and only what changed on it is repainted, at once. A window that is not shown drops the
 // change: showing it again repaints the whole sheet.
 void CVarnelDlg::PaintPane() {
-    if (!OnPaint()) return;
+    if (!m_pane.OnPaint()) return;
     if (m_sheet != nullptr) m_sheet->Actions().RefreshReadout();
-    const QRegion changed = TakeChangedRegion();
+    const QRegion changed = m_pane.TakeChangedRegion();
     if (changed.isEmpty()) return;
     if (m_sheet != nullptr && m_sheet->isVisible() && !isMinimized()) m_sheet->repaint(changed);
 }
@@ -183,19 +157,11 @@ void CVarnelDlg::PaintPane() {
 // A zoom button picks the amplitude zoom of the linear scale; the sheet is rebuilt for it. True when the
 // press lies on a zoom button (the current zoom's included).
 bool CVarnelDlg::OnSheetPress(QPoint panePos) {
-    if (m_sheetSurface.isNull() || !m_app.m_linearAmp) return false;
-    const int x = std::max(0, panePos.x()), y = std::max(0, panePos.y());
-    for (int i = 0; i < kZoomSteps; ++i) {
-        const PaneRect& r = m_zoomRect[i];
-        const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-        if (!inside) continue;
-        if (i == m_zoomIndex) return true;
-        m_zoomIndex = i;
-        m_sheetSurface = QImage();
-        m_floorRestart = true;
+    if (!m_app.m_linearAmp) return false;
+    const int zoom = m_pane.ZoomButtonAt(panePos);
+    if (zoom < 0) return false;
+    if (m_pane.SelectZoom(zoom))
         QMetaObject::invokeMethod(
             this, [this] { PaintPane(); }, Qt::QueuedConnection);
-        return true;
-    }
-    return false;
+    return true;
 }

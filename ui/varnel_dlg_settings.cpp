@@ -1,5 +1,5 @@
-// The analysis settings on the analyser window's side: the settings initialisation's order, and the
-// frequency-range list as the sheet reads it (the settings column owns the lists themselves).
+// The analysis settings on the analyser window's side: the settings initialisation's order (the
+// settings column owns the lists themselves).
 #include "ui/scope.h"
 #include "ui/varnel_dlg.h"
 
@@ -9,18 +9,6 @@ void CVarnelDlg::OnSettingsInit() {
     InitInputDevices();
     m_settings.FillHighPassList();
     InitOutputDevices();
-}
-
-void CVarnelDlg::FillRangeList(int rate) {
-    m_settings.FillRangeList(rate);
-}
-
-const char* CVarnelDlg::RangeListText(int index) const {
-    return m_settings.RangeListText(index);
-}
-
-int CVarnelDlg::RangeListCurrent() const {
-    return m_settings.RangeListCurrent();
 }
 
 // The scope panel comes later; while there is none there is nothing to refresh.

@@ -31,7 +31,7 @@ void CVarnelDlg::OnDestroy() {
     SuspendStreams(true);
     m_app.m_transport.CloseSource();
 
-    std::fill(std::begin(m_labelBitmap), std::end(m_labelBitmap), QImage());
+    std::fill(std::begin(m_pane.m_labelBitmap), std::end(m_pane.m_labelBitmap), QImage());
     EndHelpMode(m_app);
     m_generator.ClosePanel();
 }

@@ -12,13 +12,13 @@ void CVarnelDlg::StartSpectrumDisplay() {
     SetChecked(kIdStartSpectrum, true);
     m_app.m_wave.ResetDecimators();
     m_app.m_spectrumRunning = 1;
-    m_floorRestart = true;
+    m_pane.m_floorRestart = true;
 }
 
 // The last spectrum stays on the sheet.
 void CVarnelDlg::StopSpectrumDisplay() {
     m_app.m_spectrumRunning = 0;
-    DrawSpectrum();
+    m_pane.DrawSpectrum();
     Button(kIdStartSpectrum)->setText("Start Spectrum");
     SetChecked(kIdStartSpectrum, false);
     m_app.m_spectrumUpdated = 0;
@@ -26,15 +26,15 @@ void CVarnelDlg::StopSpectrumDisplay() {
 }
 
 void CVarnelDlg::OnDynNoiseFloor() {
-    m_dynNoiseFloor = Button(kIdDynNoiseFloor)->isChecked() ? 1 : 0;
-    m_app.m_preferences.WriteInt(stored_key::kDynNoiseFloor, m_dynNoiseFloor);
-    m_floorRestart = true;
-    BuildNoiseKernel();
+    m_pane.m_dynNoiseFloor = Button(kIdDynNoiseFloor)->isChecked() ? 1 : 0;
+    m_app.m_preferences.WriteInt(stored_key::kDynNoiseFloor, m_pane.m_dynNoiseFloor);
+    m_pane.m_floorRestart = true;
+    m_pane.BuildNoiseKernel();
 }
 
 void CVarnelDlg::OnLinearAmp() {
     m_app.m_linearAmp = Button(kIdLinearAmp)->isChecked() ? 1 : 0;
     m_app.m_preferences.WriteInt(stored_key::kLinearAmp, m_app.m_linearAmp);
-    m_floorRestart = true;
+    m_pane.m_floorRestart = true;
     RedrawSheet();
 }

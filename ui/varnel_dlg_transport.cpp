@@ -83,7 +83,7 @@ bool CVarnelDlg::Report(const TransportResult& result) {
 // The analysed format changed: the filter, the range list, the sheet and the scope follow it.
 void CVarnelDlg::FollowAnalysedFormat() {
     m_settings.OnHighPassChange();
-    FillRangeList(m_app.m_sampleRate);
+    m_settings.FillRangeList(m_app.m_sampleRate);
     RedrawSheet();
     RefreshScope();
 }

@@ -335,9 +335,9 @@ TEST_F(GeneratorTest, TheGeneratorTakesOverAndItsToneIsAnalysed) {
     EXPECT_EQ(app->m_genActive, 1);
     EXPECT_TRUE(panel->Button(kIdGenSaturation)->isEnabled());
     Spin(800);
-    ASSERT_GE(dlg->m_labelsShown, 1);
-    EXPECT_NEAR(dlg->m_peak[0].frequency, 1000, 1);
-    EXPECT_NEAR(dlg->m_peak[0].level, -20.0, 1.0);
+    ASSERT_GE(dlg->m_pane.m_labelsShown, 1);
+    EXPECT_NEAR(dlg->m_pane.m_peak[0].frequency, 1000, 1);
+    EXPECT_NEAR(dlg->m_pane.m_peak[0].level, -20.0, 1.0);
 
     panel->Button(kIdGenStart)->click();  // Stop
     EXPECT_EQ(app->m_genActive, 0);
@@ -375,8 +375,8 @@ TEST_F(GeneratorTest, StartAnalysesAtTheOutputsRateWhateverTheInputWas) {
     panel->Button(kIdGenStart)->click();
     EXPECT_EQ(app->m_sampleRate, 48000);
     Spin(800);
-    ASSERT_GE(dlg->m_labelsShown, 1);
-    EXPECT_NEAR(dlg->m_peak[0].frequency, 1000, 1);
+    ASSERT_GE(dlg->m_pane.m_labelsShown, 1);
+    EXPECT_NEAR(dlg->m_pane.m_peak[0].frequency, 1000, 1);
 }
 
 // Closing the panel while the analyser shows the generator: the sheet empties and the spectrum
@@ -384,15 +384,15 @@ TEST_F(GeneratorTest, StartAnalysesAtTheOutputsRateWhateverTheInputWas) {
 TEST_F(GeneratorTest, ClosingThePanelEmptiesTheGeneratorsSpectrum) {
     CGenDlg* panel = OpenPanel();
     panel->Button(kIdGenStart)->click();
-    ASSERT_TRUE(SpinUntil([&] { return dlg->m_labelsShown >= 1; }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return dlg->m_pane.m_labelsShown >= 1; }, 10000));
     panel->Button(kIdGenClose)->click();
     EXPECT_EQ(app->m_spectrumRunning, 0);
     EXPECT_EQ(Box(kIdStartSpectrum)->text(), "Start Spectrum");
     EXPECT_FALSE(Box(kIdStartSpectrum)->isChecked());
     EXPECT_EQ(dlg->m_group->title(), "Spectrum");
-    EXPECT_EQ(dlg->m_labelsShown, 0);
+    EXPECT_EQ(dlg->m_pane.m_labelsShown, 0);
     Spin(200);
-    EXPECT_EQ(dlg->m_labelsShown, 0);
+    EXPECT_EQ(dlg->m_pane.m_labelsShown, 0);
 }
 
 // Start's device message is open when the user closes the panel: nothing touches the panel after it.
@@ -426,7 +426,7 @@ TEST_F(GeneratorTest, AnOutputThatFailsUnderTheRunningGeneratorStopsItVisibly) {
     EXPECT_FALSE(panel->Button(kIdGenStart)->isChecked());
     EXPECT_FALSE(panel->Button(kIdGenSaturation)->isEnabled());
     EXPECT_EQ(app->m_spectrumRunning, 0);
-    EXPECT_EQ(dlg->m_labelsShown, 0);
+    EXPECT_EQ(dlg->m_pane.m_labelsShown, 0);
     EXPECT_EQ(List(kIdOutputFormat)->currentText(), "48 kHz, 16-bit");  // the format it had
     EXPECT_TRUE(app->m_wave.OutputOpen());
     panel->Button(kIdGenStart)->click();  // starts again on the device it had

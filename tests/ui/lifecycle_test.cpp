@@ -159,7 +159,7 @@ TEST_F(WindowTest, TheTickKeepsItsPaceWhileTheWindowIsMinimised) {
     // second, and well over 15 within three. A tick that stops while the window is minimised gets none.
     EXPECT_TRUE(SpinUntil([&] { return dlg->m_tickHost.m_tickPaints - before > 15; }, 3000))
         << dlg->m_tickHost.m_tickPaints - before << " paints";
-    EXPECT_GE(dlg->m_labelsShown, 1);
+    EXPECT_GE(dlg->m_pane.m_labelsShown, 1);
 }
 
 TEST_F(WindowTest, ARangeChangeLeavesNoPeakOfTheOldRange) {
@@ -170,12 +170,12 @@ TEST_F(WindowTest, ARangeChangeLeavesNoPeakOfTheOldRange) {
         Spin(400);
     }
     Spin(100);
-    ASSERT_GE(dlg->m_labelsShown, 1);
-    EXPECT_NEAR(dlg->m_peak[0].frequency, 3000, 2);
+    ASSERT_GE(dlg->m_pane.m_labelsShown, 1);
+    EXPECT_NEAR(dlg->m_pane.m_peak[0].frequency, 3000, 2);
 
     Pick(kIdRangeList, 2);  // 5500 Hz: the old samples are gone with the old decimation
     Spin(200);
-    EXPECT_EQ(dlg->m_labelsShown, 0);
+    EXPECT_EQ(dlg->m_pane.m_labelsShown, 0);
     EXPECT_EQ(app->m_fft.m_ringPosFull.load(), 0);
 }
 
@@ -183,20 +183,20 @@ TEST_F(WindowTest, ZoomButtonsAnswerOnlyInTheLinearAmplitudeScale) {
     Store({{"LinearAmp", "1"}});
     Open();
     Spin(50);
-    ASSERT_FALSE(dlg->m_sheetSurface.isNull());
-    const PaneRect r = dlg->m_zoomRect[3];
+    ASSERT_FALSE(dlg->m_pane.m_sheetSurface.isNull());
+    const PaneRect r = dlg->m_pane.m_zoomRect[3];
     ASSERT_LT(r.left, r.right);
     const QPoint inside((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     QTest::mouseClick(dlg->m_sheet, Qt::LeftButton, {}, inside);
     Spin(50);
-    EXPECT_EQ(dlg->m_zoomIndex, 3);
-    EXPECT_FALSE(dlg->m_sheetSurface.isNull());  // rebuilt for the new zoom
+    EXPECT_EQ(dlg->m_pane.m_zoomIndex, 3);
+    EXPECT_FALSE(dlg->m_pane.m_sheetSurface.isNull());  // rebuilt for the new zoom
 
     Click(kIdLinearAmp);  // back to decibels: the buttons do nothing
     EXPECT_EQ(Stored("LinearAmp"), "0");
-    const PaneRect first = dlg->m_zoomRect[0];
+    const PaneRect first = dlg->m_pane.m_zoomRect[0];
     QTest::mouseClick(dlg->m_sheet, Qt::LeftButton, {}, QPoint(first.left + 2, first.top + 2));
-    EXPECT_EQ(dlg->m_zoomIndex, 3);
+    EXPECT_EQ(dlg->m_pane.m_zoomIndex, 3);
 }
 
 // Settings handlers that set up, re-window or clear the analysis while the tick computes and the tap
@@ -276,20 +276,20 @@ TEST_F(WindowTest, TheScreenShowsThePaneAfterPartialRepaints) {
     for (double frequency : {1000.0, 3000.0, 7000.0}) {
         ToneFeeder feeder(app->m_wave, frequency);
         EXPECT_TRUE(SpinUntil(
-            [&] { return dlg->m_labelsShown >= 1 && std::abs(dlg->m_peak[0].frequency - frequency) <= 2; },
+            [&] { return dlg->m_pane.m_labelsShown >= 1 && std::abs(dlg->m_pane.m_peak[0].frequency - frequency) <= 2; },
             10000))
             << frequency << " Hz";
     }
     StopAcquisitionTick(dlg->m_tick, *timers);
     Spin(50);
-    ASSERT_GE(dlg->m_labelsShown, 1);
-    EXPECT_NEAR(dlg->m_peak[0].frequency, 7000, 2);
+    ASSERT_GE(dlg->m_pane.m_labelsShown, 1);
+    EXPECT_NEAR(dlg->m_pane.m_peak[0].frequency, 7000, 2);
 
     const QImage screen =
         dlg->screen()->grabWindow(dlg->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QPoint at = dlg->m_sheet->mapTo(dlg.get(), QPoint(0, 0));
-    const QImage shown = screen.copy(QRect(at, dlg->m_paneSurface.size()));
-    EXPECT_EQ(shown, dlg->m_paneSurface);
+    const QImage shown = screen.copy(QRect(at, dlg->m_pane.m_paneSurface.size()));
+    EXPECT_EQ(shown, dlg->m_pane.m_paneSurface);
 }
 
 }  // namespace

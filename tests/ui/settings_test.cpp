@@ -27,7 +27,7 @@ TEST_F(WindowTest, FirstStartFillsAndSelectsEveryListAndWritesTheDefaultsBack) {
     EXPECT_FALSE(Box(kIdLogFreqScale)->isChecked());
     EXPECT_EQ(app->m_fftLength, 8192);
     EXPECT_EQ(app->m_fft.Length(), 8192);
-    EXPECT_EQ(dlg->m_nbPeakLabels, 4);
+    EXPECT_EQ(dlg->m_pane.m_nbPeakLabels, 4);
     // Devices that can play: never a default whose server is down when another entry works.
     EXPECT_NE(app->m_wave.m_outCaps[List(kIdOutputDevice)->currentIndex()].m_formats, 0u);
     EXPECT_NE(app->m_wave.m_inCaps[List(kIdInputDevice)->currentIndex()].m_formats, 0u);
@@ -193,7 +193,7 @@ TEST_F(WindowTest, FftLengthWindowAndLabelsTakeEffectAndAreStored) {
     EXPECT_EQ(app->m_fft.m_ringFull[5], 1.0);  // a new window keeps the history
 
     Pick(kIdPeakLabelsList, 12);
-    EXPECT_EQ(dlg->m_nbPeakLabels, 12);
+    EXPECT_EQ(dlg->m_pane.m_nbPeakLabels, 12);
     EXPECT_EQ(Stored("m_nbPeakLabels"), "12");
     Pick(kIdChannelList, 3);
     EXPECT_EQ(app->m_fftChannel, 3);

@@ -27,7 +27,7 @@ class SheetMenuTest : public WindowTest {
     // (1001.95 Hz) and -40 dB on bin 512 (3 kHz), N = 8192 at 48 kHz (5.859375 Hz a bin).
     void DrawTwoPeaks() {
         dlg->PaintPane();
-        ASSERT_FALSE(dlg->m_sheetSurface.isNull());
+        ASSERT_FALSE(dlg->m_pane.m_sheetSurface.isNull());
         {
             std::lock_guard lock(app->m_spectrumLock);
             double* s = app->m_fft.m_specFull;
@@ -40,11 +40,11 @@ class SheetMenuTest : public WindowTest {
         }
         ASSERT_EQ(app->m_fftLength, 8192);
         ASSERT_EQ(app->m_sampleRate, 48000);
-        dlg->DrawSpectrum();
-        ASSERT_EQ(dlg->m_peakCount, 2);
+        dlg->m_pane.DrawSpectrum();
+        ASSERT_EQ(dlg->m_pane.m_peakCount, 2);
     }
 
-    int PeakX(int i) const { return dlg->m_plotLeft + dlg->m_peak[i].column; }
+    int PeakX(int i) const { return dlg->m_pane.m_plotLeft + dlg->m_pane.m_peak[i].column; }
 
     void MovePointer(QPoint pos) {
         QMouseEvent move(QEvent::MouseMove, pos, dlg->m_sheet->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
@@ -63,9 +63,9 @@ class SheetMenuTest : public WindowTest {
 
 TEST_F(SheetMenuTest, ChoicesAreStoredAndReadBackAtTheNextStart) {
     Open();
-    EXPECT_EQ(dlg->m_shown.Averaging(), kAverageOff);
-    EXPECT_FALSE(dlg->m_peakHold);
-    EXPECT_FALSE(dlg->m_frozen);
+    EXPECT_EQ(dlg->m_pane.m_shown.Averaging(), kAverageOff);
+    EXPECT_FALSE(dlg->m_pane.m_peakHold);
+    EXPECT_FALSE(dlg->m_pane.m_frozen);
     Actions().SetAveraging(kAverage64);
     Actions().SetPeakHold(true);
     Actions().SetFrozen(true);
@@ -77,9 +77,9 @@ TEST_F(SheetMenuTest, ChoicesAreStoredAndReadBackAtTheNextStart) {
     dlg.reset();
     Store({{"SpectrumAveraging", "9"}});  // beyond the choices: the nearest one
     Open();
-    EXPECT_EQ(dlg->m_shown.Averaging(), kAverageExponential);
-    EXPECT_TRUE(dlg->m_peakHold);
-    EXPECT_TRUE(dlg->m_frozen);
+    EXPECT_EQ(dlg->m_pane.m_shown.Averaging(), kAverageExponential);
+    EXPECT_TRUE(dlg->m_pane.m_peakHold);
+    EXPECT_TRUE(dlg->m_pane.m_frozen);
 }
 
 // The menu lists the choices with the current ones checked; its items act.
@@ -103,10 +103,10 @@ TEST_F(SheetMenuTest, ContextMenuShowsAndSetsTheChoices) {
                                  "Copy Peak Table"}));
     ASSERT_NE(hold, nullptr);
     hold->trigger();
-    EXPECT_TRUE(dlg->m_peakHold);
+    EXPECT_TRUE(dlg->m_pane.m_peakHold);
     EXPECT_EQ(Stored("PeakHold"), "1");
     menu.actions().front()->menu()->actions().at(kAverageExponential)->trigger();
-    EXPECT_EQ(dlg->m_shown.Averaging(), kAverageExponential);
+    EXPECT_EQ(dlg->m_pane.m_shown.Averaging(), kAverageExponential);
     EXPECT_EQ(Stored("SpectrumAveraging"), "4");
 }
 
@@ -117,7 +117,7 @@ TEST_F(SheetMenuTest, ReadoutMarkersAndEscape) {
     DrawTwoPeaks();
     const QPoint over(PeakX(0) + 40, 300);
     MovePointer(over);
-    const std::optional<SpectrumReading> reading = dlg->ReadAt(over);
+    const std::optional<SpectrumReading> reading = dlg->m_pane.ReadAt(over);
     ASSERT_TRUE(reading);
     EXPECT_EQ(Actions().ReadoutText(), ReadoutHz(reading->frequencyHz) + " " + ReadoutLevel(reading->levelDb, false));
     QLabel* strip = Actions().Readout();
@@ -130,17 +130,17 @@ TEST_F(SheetMenuTest, ReadoutMarkersAndEscape) {
 
     QTest::mouseClick(dlg->m_sheet, Qt::LeftButton, {}, QPoint(PeakX(0) + 15, 300));
     QTest::mouseClick(dlg->m_sheet, Qt::LeftButton, {}, QPoint(PeakX(1) - 15, 100));
-    ASSERT_EQ(dlg->m_markers.Count(), 2);
+    ASSERT_EQ(dlg->m_pane.m_markers.Count(), 2);
     Activate();
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(dlg->m_sheet, &leave);
     EXPECT_EQ(Actions().ReadoutText(), "A 1002.0Hz -20.00dB   B 3000.0Hz -40.00dB   B-A 1998.0Hz -20.00dB");
-    EXPECT_EQ(dlg->m_paneSurface.pixelColor(PeakX(1), 300), QColor(150, 0, 200)) << "B drawn";
+    EXPECT_EQ(dlg->m_pane.m_paneSurface.pixelColor(PeakX(1), 300), QColor(150, 0, 200)) << "B drawn";
 
     QTest::keyClick(dlg.get(), Qt::Key_Escape);
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(dlg->m_markers.Count(), 0);
-    EXPECT_NE(dlg->m_paneSurface.pixelColor(PeakX(1), 300), QColor(150, 0, 200)) << "B put back";
+    EXPECT_EQ(dlg->m_pane.m_markers.Count(), 0);
+    EXPECT_NE(dlg->m_pane.m_paneSurface.pixelColor(PeakX(1), 300), QColor(150, 0, 200)) << "B put back";
     EXPECT_FALSE(strip->isVisible()) << "nothing to read";
     QTest::keyClick(dlg.get(), Qt::Key_Escape);
     EXPECT_FALSE(dlg->isVisible());
@@ -151,15 +151,15 @@ TEST_F(SheetMenuTest, ZoomButtonsKeepTheirClicks) {
     Store({{"LinearAmp", "1"}});
     Open();
     DrawTwoPeaks();
-    const PaneRect r = dlg->m_zoomRect[2];
+    const PaneRect r = dlg->m_pane.m_zoomRect[2];
     QTest::mouseClick(dlg->m_sheet, Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-    EXPECT_EQ(dlg->m_zoomIndex, 2);
-    EXPECT_EQ(dlg->m_markers.Count(), 0);
-    const PaneRect current = dlg->m_zoomRect[0];
+    EXPECT_EQ(dlg->m_pane.m_zoomIndex, 2);
+    EXPECT_EQ(dlg->m_pane.m_markers.Count(), 0);
+    const PaneRect current = dlg->m_pane.m_zoomRect[0];
     QTest::mouseClick(dlg->m_sheet, Qt::LeftButton, {}, QPoint(current.left + 2, current.top + 2));
-    EXPECT_EQ(dlg->m_markers.Count(), 0) << "the current zoom's button too";
+    EXPECT_EQ(dlg->m_pane.m_markers.Count(), 0) << "the current zoom's button too";
     QTest::mouseClick(dlg->m_sheet, Qt::LeftButton, {}, QPoint(PeakX(0), 400));
-    EXPECT_EQ(dlg->m_markers.Count(), 1);
+    EXPECT_EQ(dlg->m_pane.m_markers.Count(), 1);
 }
 
 // Ctrl+S through the file dialog's seam (PNG for a name without extension), the menu's CSV and JSON,
@@ -178,20 +178,20 @@ TEST_F(SheetMenuTest, SaveAndCopy) {
     Activate();
     QTest::keyClick(dlg.get(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(asked, std::vector<FileDialogKind>{FileDialogKind::kSaveSpectrum});
-    EXPECT_EQ(QImage(dir.filePath("spectrum.png")).convertToFormat(QImage::Format_RGB32), dlg->m_paneSurface);
+    EXPECT_EQ(QImage(dir.filePath("spectrum.png")).convertToFormat(QImage::Format_RGB32), dlg->m_pane.m_paneSurface);
 
     answer = dir.filePath("table.CSV");
     ASSERT_TRUE(Actions().AskAndSave("csv"));
     std::ifstream csv(dir.filePath("table.CSV").toStdString());
     const std::string csvText((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(csvText, SpectrumCsv(*dlg));
+    EXPECT_EQ(csvText, SpectrumCsv(dlg->m_pane));
 
     answer = dir.filePath("peaks");
     ASSERT_TRUE(Actions().AskAndSave("json"));
     std::ifstream json(dir.filePath("peaks.json").toStdString());
     const nlohmann::json doc = nlohmann::json::parse(json);
     ASSERT_EQ(doc["peaks"].size(), 2u);
-    EXPECT_EQ(doc["peaks"][0]["frequency_hz"].get<double>(), dlg->m_peak[0].frequencyHz);
+    EXPECT_EQ(doc["peaks"][0]["frequency_hz"].get<double>(), dlg->m_pane.m_peak[0].frequencyHz);
     EXPECT_EQ(doc["settings"]["fft"], 8192);
 
     answer = dir.filePath("missing/x.png");
@@ -200,7 +200,7 @@ TEST_F(SheetMenuTest, SaveAndCopy) {
 
     QApplication::clipboard()->clear();
     QTest::keyClick(dlg.get(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), PeakTableText(*dlg));
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), PeakTableText(dlg->m_pane));
 }
 
 }  // namespace

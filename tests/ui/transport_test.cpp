@@ -38,8 +38,8 @@ TEST_F(TransportTest, AWavFileOpensPlaysAndIsAnalysed) {
     EXPECT_EQ(Stored("CurAudioFileInPath"), m_configDir.path().toStdString());
 
     Spin(600);
-    ASSERT_GE(dlg->m_labelsShown, 1);
-    EXPECT_NEAR(dlg->m_peak[0].frequency, 1000, 1);
+    ASSERT_GE(dlg->m_pane.m_labelsShown, 1);
+    EXPECT_NEAR(dlg->m_pane.m_peak[0].frequency, 1000, 1);
 
     Click(kIdPlay);  // pause, then resume where it was
     EXPECT_EQ(Box(kIdPlay)->text(), "Play");
