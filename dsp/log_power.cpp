@@ -1,8 +1,8 @@
 #include "dsp/log_power.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <type_traits>
@@ -22,18 +22,27 @@ using vec4::Store;
 using vec4::Vec;
 typedef uint64_t VecBits __attribute__((vector_size(32)));
 
-// The helpers below are always inlined into the kernel, so that each clone gets its own copy.
+// The helpers below are always inlined into the kernel, so that each clone gets its own copy. The bits
+// are copied with memcpy, which compiles to nothing: the sanitizers' checks misread std::bit_cast of a
+// vector type as a load through a null pointer.
+template <typename To, typename From>
+[[gnu::always_inline]] inline To CopyBits(From x) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &x, sizeof to);
+    return to;
+}
 [[gnu::always_inline]] inline uint64_t ToBits(double x) {
-    return std::bit_cast<uint64_t>(x);
+    return CopyBits<uint64_t>(x);
 }
 [[gnu::always_inline]] inline VecBits ToBits(Vec x) {
-    return std::bit_cast<VecBits>(x);
+    return CopyBits<VecBits>(x);
 }
 [[gnu::always_inline]] inline double FromBits(uint64_t b) {
-    return std::bit_cast<double>(b);
+    return CopyBits<double>(b);
 }
 [[gnu::always_inline]] inline Vec FromBits(VecBits b) {
-    return std::bit_cast<Vec>(b);
+    return CopyBits<Vec>(b);
 }
 template <typename T>
 [[gnu::always_inline]] inline T Splat(double c) {
