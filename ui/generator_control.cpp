@@ -29,7 +29,7 @@ void GeneratorControl::OpenPanel() {
 }
 
 void GeneratorControl::StartGeneratorOutput() {
-    m_window.FillOutFormatList();
+    m_window.m_devices.FillOutFormatList();
     if (m_window.Report(m_app.m_transport.ReadyGenerator())) {
         RefreshToneScales();
         if (!m_app.m_wave.InputOpen()) AnalyseGenerator();

@@ -34,7 +34,8 @@ CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
           [this](bool enable) { Control(kIdHighPassList)->setEnabled(enable); }),
       m_tick(app, m_tickHost),
       m_generator(*this),
-      m_settings(*this) {
+      m_settings(*this),
+      m_devices(*this) {
     // Run by the application's event loop (not an application-modal exec, which would block the panels).
     MakeTopLevelWindow(this);
     const BuiltTemplate built = BuildTemplate(this, MainDialogTemplate(),
@@ -88,13 +89,10 @@ void CVarnelDlg::ConnectHandlers() {
         connect(Button(id), &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     m_settings.ConnectHandlers();
+    m_devices.ConnectHandlers();
     click(kIdDynNoiseFloor, &CVarnelDlg::OnDynNoiseFloor);
     click(kIdLinearAmp, &CVarnelDlg::OnLinearAmp);
     click(kIdQuit, &CVarnelDlg::EndRun);
-    list(kIdInputDevice, &CVarnelDlg::OnInDeviceChange);
-    list(kIdInputFormat, &CVarnelDlg::OnInFormatChange);
-    list(kIdOutputDevice, &CVarnelDlg::OnOutDeviceChange);
-    list(kIdOutputFormat, &CVarnelDlg::OnOutFormatChange);
     click(kIdOpenAudioInput, &CVarnelDlg::OnOpenAudioInput);
     click(kIdOpenInputWavFile, &CVarnelDlg::OnOpenInputWavFile);
     click(kIdPlay, &CVarnelDlg::OnPlay);

@@ -1,9 +1,10 @@
 #pragma once
 // The analyser window: the main window of the program. Its left column holds the transport buttons and
 // the analysis settings, the top row the device and format lists, the rest is the spectrum sheet,
-// which shows the spectrum pane the window holds. Its settings column owns the analysis
-// settings' lists and their handlers, its tick host answers the acquisition tick, and its generator
-// control runs the generator with the generator panel.
+// which shows the spectrum pane the window holds. The window keeps the widgets, wires their handlers
+// and answers the window's events; its parts do the rest: the settings column owns the analysis
+// settings' lists, the device row the device and format lists, the tick host answers the acquisition
+// tick, and the generator control runs the generator with the generator panel.
 //
 // Every member function runs on the GUI thread unless its comment says otherwise.
 #include <QDialog>
@@ -15,7 +16,7 @@
 #include "audio/transport.h"
 #include "core/acquisition_tick.h"
 #include "display/pane.h"
-#include "ui/format_text.h"
+#include "ui/device_row.h"
 #include "ui/generator_control.h"
 #include "ui/settings_column.h"
 #include "ui/window_tick_host.h"
@@ -56,22 +57,6 @@ class CVarnelDlg : public QDialog {
     // Asks an open scope panel to rebuild its graticule and repaint.
     void RefreshScope();
 
-    // ---- Devices and formats ----
-    void InitInputDevices();
-    void InitOutputDevices();
-    void FillInFormatList();
-    void FillOutFormatList();
-    // Selects the output format of a source's width and rate and disables the list.
-    void LockOutFormat(int bits, int rate);
-    // The rate, channels and bits of a format list's selected entry, from the code it carries.
-    ParsedFormat SelectedFormat(int listId) const;
-    void ParseInFormat();
-    void ParseOutFormat();
-    void OnInDeviceChange();
-    void OnInFormatChange();
-    void OnOutDeviceChange();
-    void OnOutFormatChange();
-
     // ---- Transport ----
     void SuspendStreams(bool releaseOutput);
     int RestartStreams();
@@ -92,6 +77,8 @@ class CVarnelDlg : public QDialog {
     bool Report(const TransportResult& result);
     // While the input is open: the window's title says when its device is gone and for how long.
     void OnInputWatch();
+    // The analysed format changed: the filter, the range list, the sheet and the scope follow it.
+    void FollowAnalysedFormat();
 
     // The Help Mode button: switches help mode for the three windows.
     void OnHelpMode();
@@ -133,6 +120,7 @@ class CVarnelDlg : public QDialog {
     CAcquisitionTick m_tick;
     GeneratorControl m_generator;
     SettingsColumn m_settings;
+    DeviceRow m_devices;
     SheetWidget* m_sheet = nullptr;
     QGroupBox* m_group = nullptr;
     std::map<int, QWidget*> m_controls;
@@ -146,8 +134,6 @@ class CVarnelDlg : public QDialog {
 
     HelpRelay* m_helpRelay = nullptr;  // the help table and tooltip, from the initialisation on
 
-    int m_inDeviceIndex = 0, m_outDeviceIndex = 0;  // the entries that matched the stored names
-    uint32_t m_outFormatCode = 0;
     QString m_inputWavName;  // the open file's name without folder and extension
 
     // The spectrum display a suspend stopped, started again by RestartStreams.
@@ -161,13 +147,9 @@ class CVarnelDlg : public QDialog {
 
   private:
     void ConnectHandlers();
-    void ApplyInputDevice();
-    void ApplyInputChoice();
     void WatchInput(bool on);
-    int InputIndex() const;
     void CloseAudioInput();
     void StartFilePlayback(const QString& path);
-    void FollowAnalysedFormat();
     void SetButton(int id, const char* text, bool checked);
     void SetChecked(int id, bool checked);
 

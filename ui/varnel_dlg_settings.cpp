@@ -6,9 +6,9 @@
 // The input device comes before the high-pass list, whose filter takes the analysed rate.
 void CVarnelDlg::OnSettingsInit() {
     m_settings.FillAnalysisLists();
-    InitInputDevices();
+    m_devices.InitInputDevices();
     m_settings.FillHighPassList();
-    InitOutputDevices();
+    m_devices.InitOutputDevices();
 }
 
 // The scope panel comes later; while there is none there is nothing to refresh.

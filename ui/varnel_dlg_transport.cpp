@@ -122,7 +122,7 @@ void CVarnelDlg::OnOpenAudioInput() {
         return;
     }
     CloseInputFile();  // the file, its name and its check mark go first
-    FillInFormatList();
+    m_devices.FillInFormatList();
     const bool opened = Report(m_app.m_transport.OpenInput());
     if (opened) {
         FollowAnalysedFormat();
@@ -177,7 +177,7 @@ void CVarnelDlg::StartFilePlayback(const QString& path) {
     m_inputWavName = name;
     SetGroupTitle(QString("Spectrum of the file \"%1\"").arg(name));
     const CWave& wave = m_app.m_wave;
-    LockOutFormat(wave.m_fileBits, wave.m_fileRate);
+    m_devices.LockOutFormat(wave.m_fileBits, wave.m_fileRate);
     FollowAnalysedFormat();
     StartSpectrumDisplay();
 }

@@ -1,5 +1,5 @@
-// The top row of the analyser window: input and output devices and their formats, and the opening of
-// the devices they choose.
+#include "ui/device_row.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <chrono>
@@ -55,8 +55,25 @@ int FillDeviceList(QComboBox* devices, const AudioDeviceCaps* caps, int count, c
 
 }  // namespace
 
+DeviceRow::DeviceRow(CVarnelDlg& window) : m_window(window), m_app(window.m_app) {}
+
+QComboBox* DeviceRow::Combo(int id) const {
+    return m_window.Combo(id);
+}
+
+void DeviceRow::ConnectHandlers() {
+    auto list = [this](int id, void (DeviceRow::*handler)()) {
+        QObject::connect(Combo(id), &QComboBox::activated, &m_window,
+                         [this, handler] { (this->*handler)(); });
+    };
+    list(kIdInputDevice, &DeviceRow::OnInDeviceChange);
+    list(kIdInputFormat, &DeviceRow::OnInFormatChange);
+    list(kIdOutputDevice, &DeviceRow::OnOutDeviceChange);
+    list(kIdOutputFormat, &DeviceRow::OnOutFormatChange);
+}
+
 // The device steps of the settings initialisation: the input list first, then the output list.
-void CVarnelDlg::InitInputDevices() {
+void DeviceRow::InitInputDevices() {
     const CWave& wave = m_app.m_wave;
     m_app.m_preferences.ReadString("CurAudioDevIn", m_app.m_curAudioDevIn, "");
     m_app.m_transport.EnumInputDevices();
@@ -66,7 +83,7 @@ void CVarnelDlg::InitInputDevices() {
     FillInFormatList();
 }
 
-void CVarnelDlg::InitOutputDevices() {
+void DeviceRow::InitOutputDevices() {
     const CWave& wave = m_app.m_wave;
     m_app.m_preferences.ReadString("CurAudioDevOut", m_app.m_curAudioDevOut, "");
     m_app.m_transport.EnumOutputDevices();
@@ -77,7 +94,7 @@ void CVarnelDlg::InitOutputDevices() {
 }
 
 // The formats of the chosen input device; the stored one selected and chosen.
-void CVarnelDlg::FillInFormatList() {
+void DeviceRow::FillInFormatList() {
     const CWave& wave = m_app.m_wave;
     QComboBox* formats = Combo(kIdInputFormat);
     const int s = Combo(kIdInputDevice)->currentIndex();
@@ -94,7 +111,7 @@ void CVarnelDlg::FillInFormatList() {
 }
 
 // The formats of the chosen output device; the stored one selected and chosen.
-void CVarnelDlg::FillOutFormatList() {
+void DeviceRow::FillOutFormatList() {
     const CWave& wave = m_app.m_wave;
     const int s = Combo(kIdOutputDevice)->currentIndex();
     if (s < 0 || s >= wave.m_numOutDevices) return;
@@ -111,17 +128,17 @@ void CVarnelDlg::FillOutFormatList() {
 }
 
 // Selects the entry of a source's width and rate (any of the four rates) and disables the list.
-void CVarnelDlg::LockOutFormat(int bits, int rate) {
+void DeviceRow::LockOutFormat(int bits, int rate) {
     uint32_t code = 0;
     for (const FormatCode& f : kFormatCodes)
         if (static_cast<int>(f.m_bits) == bits && static_cast<int>(f.m_rate) == rate) code = f.m_code;
     SelectCode(Combo(kIdOutputFormat), code);
-    Control(kIdOutputFormat)->setEnabled(false);
+    m_window.Control(kIdOutputFormat)->setEnabled(false);
 }
 
 // Every entry carries its format code; the code, not the text, says the format. An empty list gives a
 // rate and width of 0.
-ParsedFormat CVarnelDlg::SelectedFormat(int listId) const {
+ParsedFormat DeviceRow::SelectedFormat(int listId) const {
     const uint32_t code = Combo(listId)->currentData().toUInt();
     ParsedFormat f;
     for (const FormatCode& entry : kFormatCodes)
@@ -133,34 +150,34 @@ ParsedFormat CVarnelDlg::SelectedFormat(int listId) const {
 }
 
 // The selected input device and format become the transport's choice for its next open.
-void CVarnelDlg::ParseInFormat() {
+void DeviceRow::ParseInFormat() {
     const ParsedFormat f = SelectedFormat(kIdInputFormat);
     m_app.m_transport.ChooseInput(InputIndex(), f.bits, f.rate, f.channels);
 }
 
-void CVarnelDlg::ParseOutFormat() {
+void DeviceRow::ParseOutFormat() {
     const ParsedFormat f = SelectedFormat(kIdOutputFormat);
     m_app.m_transport.ChooseOutput(Combo(kIdOutputDevice)->currentIndex(), f.bits, f.rate);
 }
 
-int CVarnelDlg::InputIndex() const {
+int DeviceRow::InputIndex() const {
     const int index = Combo(kIdInputDevice)->currentIndex();
     return index >= 0 && index < m_app.m_wave.m_numInDevices ? index : m_inDeviceIndex;
 }
 
-void CVarnelDlg::OnInDeviceChange() {
+void DeviceRow::OnInDeviceChange() {
     const int s = Combo(kIdInputDevice)->currentIndex();
     if (s < 0 || s == m_app.m_wave.m_inDevice) return;
     ApplyInputDevice();
 }
 
 // A new input device: its formats listed, and an open input moved to it.
-void CVarnelDlg::ApplyInputDevice() {
+void DeviceRow::ApplyInputDevice() {
     FillInFormatList();
     ApplyInputChoice();
 }
 
-void CVarnelDlg::OnInFormatChange() {
+void DeviceRow::OnInFormatChange() {
     const QComboBox* formats = Combo(kIdInputFormat);
     m_app.m_preferences.WriteInt(stored_key::kInFormat,
                                  static_cast<int32_t>(formats->currentData().toUInt()));
@@ -169,19 +186,19 @@ void CVarnelDlg::OnInFormatChange() {
 
 // The input list's choice applied: an open input is reopened on it with an empty history (the
 // old device and format again when the new ones refuse); the analysis follows.
-void CVarnelDlg::ApplyInputChoice() {
+void DeviceRow::ApplyInputChoice() {
     const ParsedFormat f = SelectedFormat(kIdInputFormat);
     const bool open = m_app.m_wave.InputOpen();
-    if (!Report(m_app.m_transport.SelectInput(InputIndex(), f.bits, f.rate, f.channels))) {
+    if (!m_window.Report(m_app.m_transport.SelectInput(InputIndex(), f.bits, f.rate, f.channels))) {
         const StreamFormat now = m_app.m_transport.State().analysed;
         SelectCode(Combo(kIdInputFormat),
                    FormatCodeOf(static_cast<uint32_t>(now.rate), static_cast<uint16_t>(now.bits)));
     }
-    if (open) FollowAnalysedFormat();
-    ShowTransport();
+    if (open) m_window.FollowAnalysedFormat();
+    m_window.ShowTransport();
 }
 
-void CVarnelDlg::OnOutDeviceChange() {
+void DeviceRow::OnOutDeviceChange() {
     const int s = Combo(kIdOutputDevice)->currentIndex();
     if (s < 0) return;
     const bool changed = s != m_app.m_wave.m_outDevice;
@@ -190,38 +207,38 @@ void CVarnelDlg::OnOutDeviceChange() {
     if (!changed) return;
     const CWave& wave = m_app.m_wave;
     const int previous = wave.m_outDevice;
-    const bool generator = m_generator.On();
+    const bool generator = m_window.m_generator.On();
     // A file goes on where it was, the generator goes on, on the new device; a device that refuses
     // gives way to the previous one again, with nothing sounding on it unasked.
-    if (!Report(m_app.m_transport.SelectOutput(s, wave.m_outBits, wave.m_outRate))) {
+    if (!m_window.Report(m_app.m_transport.SelectOutput(s, wave.m_outBits, wave.m_outRate))) {
         Combo(kIdOutputDevice)->setCurrentIndex(previous);
         CopyName(m_app.m_curAudioDevOut, Combo(kIdOutputDevice)->itemText(previous));
         m_app.m_preferences.WriteString("CurAudioDevOut", m_app.m_curAudioDevOut);
-        if (generator && !wave.InputOpen()) EmptySpectrum();
+        if (generator && !wave.InputOpen()) m_window.EmptySpectrum();
     }
-    ShowTransport();
+    m_window.ShowTransport();
 }
 
-void CVarnelDlg::OnOutFormatChange() {
+void DeviceRow::OnOutFormatChange() {
     const CWave& wave = m_app.m_wave;
     const int32_t oldRate = wave.m_outRate, oldBits = wave.m_outBits;
     m_outFormatCode = Combo(kIdOutputFormat)->currentData().toUInt();
     const ParsedFormat f = SelectedFormat(kIdOutputFormat);
     const int device = Combo(kIdOutputDevice)->currentIndex();
-    const bool generator = m_generator.On();
-    if (!Report(m_app.m_transport.SelectOutput(device, f.bits, f.rate))) {
+    const bool generator = m_window.m_generator.On();
+    if (!m_window.Report(m_app.m_transport.SelectOutput(device, f.bits, f.rate))) {
         // The previous format again, on the list and on the device.
         SelectCode(Combo(kIdOutputFormat),
                    FormatCodeOf(static_cast<uint32_t>(oldRate), static_cast<uint16_t>(oldBits)));
-        if (generator && !wave.InputOpen()) EmptySpectrum();
-        ShowTransport();
+        if (generator && !wave.InputOpen()) m_window.EmptySpectrum();
+        m_window.ShowTransport();
         return;
     }
     if (generator) {
-        m_generator.RefreshToneScales();
-        if (!wave.InputOpen()) FollowAnalysedFormat();
+        m_window.m_generator.RefreshToneScales();
+        if (!wave.InputOpen()) m_window.FollowAnalysedFormat();
     }
     m_app.m_preferences.WriteInt(stored_key::kOutFormat, static_cast<int32_t>(m_outFormatCode));
-    RefreshScope();
-    ShowTransport();
+    m_window.RefreshScope();
+    m_window.ShowTransport();
 }
