@@ -214,7 +214,7 @@ void DeviceRow::OnOutDeviceChange() {
         Combo(kIdOutputDevice)->setCurrentIndex(previous);
         CopyName(m_app.m_curAudioDevOut, Combo(kIdOutputDevice)->itemText(previous));
         m_app.m_preferences.WriteString("CurAudioDevOut", m_app.m_curAudioDevOut);
-        if (generator && !wave.InputOpen()) m_window.EmptySpectrum();
+        if (generator && !wave.InputOpen()) m_window.m_display.EmptySpectrum();
     }
     m_window.ShowTransport();
 }
@@ -230,7 +230,7 @@ void DeviceRow::OnOutFormatChange() {
         // The previous format again, on the list and on the device.
         SelectCode(Combo(kIdOutputFormat),
                    FormatCodeOf(static_cast<uint32_t>(oldRate), static_cast<uint16_t>(oldBits)));
-        if (generator && !wave.InputOpen()) m_window.EmptySpectrum();
+        if (generator && !wave.InputOpen()) m_window.m_display.EmptySpectrum();
         m_window.ShowTransport();
         return;
     }

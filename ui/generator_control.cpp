@@ -46,14 +46,14 @@ void GeneratorControl::ShowRunState(const TransportLook& look) {
 }
 
 void GeneratorControl::AnalyseGenerator() {
-    m_window.m_reqStartSpectrum = false;
+    m_window.m_display.m_reqStartSpectrum = false;
     m_app.m_spectrumRunning = 0;
     m_window.m_settings.FillRangeList(m_app.m_sampleRate);
     m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
     m_app.m_fft.Setup(m_app.m_fftLength);
-    m_window.StartSpectrumDisplay();
-    m_window.RedrawSheet();
-    m_window.SetGroupTitle(kGeneratorTitle);
+    m_window.m_display.StartSpectrumDisplay();
+    m_window.m_display.RedrawSheet();
+    m_window.m_display.SetGroupTitle(kGeneratorTitle);
     m_window.RefreshScope();
 }
 
@@ -75,8 +75,8 @@ void GeneratorControl::HaltGenerator() {
     const bool inputAnalysed = m_app.m_wave.InputOpen();
     m_app.m_transport.StopGenerator();
     if (!inputAnalysed) {
-        m_window.ResetAfterGeneratorStop();
-        m_window.SetGroupTitle("Spectrum");
+        m_window.m_display.ResetAfterGeneratorStop();
+        m_window.m_display.SetGroupTitle("Spectrum");
     }
     m_window.ShowTransport();
 }
@@ -85,9 +85,9 @@ void GeneratorControl::OnGeneratorClosed(const CGenDlg* panel) {
     const bool analysed = On() && !m_app.m_wave.InputOpen();
     m_app.m_transport.ReleaseGenerator();
     if (analysed)
-        m_window.EmptySpectrum();
+        m_window.m_display.EmptySpectrum();
     else
-        m_window.FlushRepaint();
+        m_window.m_display.FlushRepaint();
     m_window.ShowTransport();
     if (panel == m_panel) m_panel = nullptr;
 }

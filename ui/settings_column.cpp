@@ -184,7 +184,7 @@ void SettingsColumn::OnRangeChange() {
     OnHighPassChange();
     m_app.m_fft.ClearHistory();
     m_window.m_pane.m_floorRestart = true;
-    m_window.RedrawSheet();
+    m_window.m_display.RedrawSheet();
     m_window.RefreshScope();
     m_app.m_wave.ResetDecimators();
 }
@@ -202,7 +202,7 @@ void SettingsColumn::OnLogFreqScale() {
     }
     m_app.m_fft.ClearHistory();
     m_window.m_pane.m_floorRestart = true;
-    m_window.RedrawSheet();
+    m_window.m_display.RedrawSheet();
     OnHighPassChange();
     m_window.RefreshScope();
     m_app.m_wave.ResetDecimators();
@@ -216,7 +216,7 @@ void SettingsColumn::OnFftLengthChange() {
         m_app.m_fftLength = n;
         m_app.m_fft.ComputeWindow(m_app.m_windowType, n);
         m_app.m_fft.Setup(n);
-        m_window.RedrawSheet();
+        m_window.m_display.RedrawSheet();
     }
     m_app.m_preferences.WriteInt(stored_key::kFftLength, index);
 }

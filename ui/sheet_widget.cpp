@@ -38,7 +38,7 @@ void SheetWidget::paintEvent(QPaintEvent* event) {
 // The linear amplitude scale's zoom buttons keep their clicks; anywhere else a click places a marker.
 void SheetWidget::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && !m_dlg.OnSheetPress(pos)) m_actions->PlaceMarker(pos);
+    if (event->button() == Qt::LeftButton && !m_dlg.m_display.OnSheetPress(pos)) m_actions->PlaceMarker(pos);
     QWidget::mousePressEvent(event);
 }
 

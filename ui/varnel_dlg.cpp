@@ -30,11 +30,12 @@ CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
       m_timers(timers),
       m_pane(app),
       m_tickHost(
-          app, this, [this] { PaintPane(); },
+          app, this, [this] { m_display.PaintPane(); },
           [this](bool enable) { Control(kIdHighPassList)->setEnabled(enable); }),
       m_tick(app, m_tickHost),
       m_generator(*this),
       m_settings(*this),
+      m_display(*this),
       m_devices(*this) {
     // Run by the application's event loop (not an application-modal exec, which would block the panels).
     MakeTopLevelWindow(this);
@@ -82,16 +83,12 @@ void CVarnelDlg::SetChecked(int id, bool checked) {
 
 // Handlers answer what the user did (activated, clicked); lists and boxes that code sets run none.
 void CVarnelDlg::ConnectHandlers() {
-    auto list = [this](int id, void (CVarnelDlg::*handler)()) {
-        connect(Combo(id), &QComboBox::activated, this, [this, handler] { (this->*handler)(); });
-    };
     auto click = [this](int id, void (CVarnelDlg::*handler)()) {
         connect(Button(id), &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     m_settings.ConnectHandlers();
     m_devices.ConnectHandlers();
-    click(kIdDynNoiseFloor, &CVarnelDlg::OnDynNoiseFloor);
-    click(kIdLinearAmp, &CVarnelDlg::OnLinearAmp);
+    m_display.ConnectHandlers();
     click(kIdQuit, &CVarnelDlg::EndRun);
     click(kIdOpenAudioInput, &CVarnelDlg::OnOpenAudioInput);
     click(kIdOpenInputWavFile, &CVarnelDlg::OnOpenInputWavFile);

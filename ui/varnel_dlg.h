@@ -19,6 +19,7 @@
 #include "ui/device_row.h"
 #include "ui/generator_control.h"
 #include "ui/settings_column.h"
+#include "ui/spectrum_display.h"
 #include "ui/window_tick_host.h"
 
 class QAbstractButton;
@@ -41,14 +42,6 @@ class CVarnelDlg : public QDialog {
     // Initialises the window in its fixed order and starts the acquisition tick last; 1.
     int OnInitDialog();
     void LayoutControls();
-    void ResetAnalysisDisplay();
-    // Drops the cached sheet and repaints the pane at once.
-    void RedrawSheet();
-    // Brings the pane surface up to date and shows it: the spectrum paint.
-    void PaintPane();
-    // A press on the sheet at pane coordinates: picks a zoom factor in the linear amplitude scale; true
-    // when it fell on a zoom button.
-    bool OnSheetPress(QPoint panePos);
 
     // ---- Analysis settings ----
     // Every list of the left column and the top row filled and selected from the stored values;
@@ -61,14 +54,10 @@ class CVarnelDlg : public QDialog {
     void SuspendStreams(bool releaseOutput);
     int RestartStreams();
     void CloseInputFile();
-    void StopSpectrumDisplay();
-    void StartSpectrumDisplay();
     void OnOpenAudioInput();
     void OnOpenInputWavFile();
     void OnPlay();
     void OnStartSpectrum();
-    void OnDynNoiseFloor();
-    void OnLinearAmp();
     void OnRecord();
     void StopRecording();
     // The transport buttons of both windows as the transport's state says.
@@ -92,12 +81,6 @@ class CVarnelDlg : public QDialog {
     void OnGenerator();
     // The file gives way (to the generator), and the input unless keepInput (the loop mode keeps it).
     void CloseSources(bool keepInput);
-    void ResetAfterGeneratorStop();
-    // The analyser loses its source: empty sheet, display off, plain title.
-    void EmptySpectrum();
-    // Rebuilds the sheet and shows it before returning.
-    void FlushRepaint();
-    void SetGroupTitle(const QString& title);
     // The Scope button: opens the scope panel, or brings the open one to the front.
     void OnScope();
 
@@ -112,6 +95,7 @@ class CVarnelDlg : public QDialog {
     QWidget* Control(int id) const;
     QComboBox* Combo(int id) const;
     QAbstractButton* Button(int id) const;
+    void SetChecked(int id, bool checked);
 
     CVarnelApp& m_app;
     TimerService& m_timers;
@@ -120,6 +104,7 @@ class CVarnelDlg : public QDialog {
     CAcquisitionTick m_tick;
     GeneratorControl m_generator;
     SettingsColumn m_settings;
+    SpectrumDisplay m_display;
     DeviceRow m_devices;
     SheetWidget* m_sheet = nullptr;
     QGroupBox* m_group = nullptr;
@@ -136,8 +121,7 @@ class CVarnelDlg : public QDialog {
 
     QString m_inputWavName;  // the open file's name without folder and extension
 
-    // The spectrum display a suspend stopped, started again by RestartStreams.
-    bool m_reqStartSpectrum = false;
+    bool m_ended = false;  // the run has ended: nothing is shown any more
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -151,11 +135,9 @@ class CVarnelDlg : public QDialog {
     void CloseAudioInput();
     void StartFilePlayback(const QString& path);
     void SetButton(int id, const char* text, bool checked);
-    void SetChecked(int id, bool checked);
 
     QTimer m_inputWatch;   // 4 times a second while the input is open
     QString m_plainTitle;  // the window's title while the input delivers
-    bool m_ended = false;
 };
 
 // The main window while it exists, for the engine's messages; null otherwise. GUI thread.

@@ -32,7 +32,7 @@ int CVarnelDlg::OnInitDialog() {
         m_app.m_transport.ChooseOutput(wave.m_outDevice, 16, 48000);
     }
 
-    ResetAnalysisDisplay();
+    m_display.ResetAnalysisDisplay();
     m_pane.m_paneSurface = QImage();
     g_hMainWnd = this;
     InitHelpCursors(m_app);
@@ -129,39 +129,3 @@ void CVarnelDlg::BuildHelpTable() {
     m_helpRelay->SetCaptionTool(QRect(0, 0, width(), top), QString::fromStdString(m_app.m_title));
 }
 
-void CVarnelDlg::ResetAnalysisDisplay() {
-    m_app.m_spectrumUpdated = 0;
-    m_app.m_spectrumRunning = 0;
-    m_reqStartSpectrum = false;
-    m_pane.ResetDisplay();
-    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
-    m_app.m_fft.Setup(m_app.m_fftLength);
-}
-
-void CVarnelDlg::RedrawSheet() {
-    m_pane.m_sheetSurface = QImage();
-    PaintPane();
-}
-
-// The spectrum paint: the pane surface is brought up to date (a new spectrum drawn, or the sheet
-// rebuilt) and only what changed on it is repainted, at once. A window that is not shown drops the
-// change: showing it again repaints the whole sheet.
-void CVarnelDlg::PaintPane() {
-    if (!m_pane.OnPaint()) return;
-    if (m_sheet != nullptr) m_sheet->Actions().RefreshReadout();
-    const QRegion changed = m_pane.TakeChangedRegion();
-    if (changed.isEmpty()) return;
-    if (m_sheet != nullptr && m_sheet->isVisible() && !isMinimized()) m_sheet->repaint(changed);
-}
-
-// A zoom button picks the amplitude zoom of the linear scale; the sheet is rebuilt for it. True when the
-// press lies on a zoom button (the current zoom's included).
-bool CVarnelDlg::OnSheetPress(QPoint panePos) {
-    if (!m_app.m_linearAmp) return false;
-    const int zoom = m_pane.ZoomButtonAt(panePos);
-    if (zoom < 0) return false;
-    if (m_pane.SelectZoom(zoom))
-        QMetaObject::invokeMethod(
-            this, [this] { PaintPane(); }, Qt::QueuedConnection);
-    return true;
-}

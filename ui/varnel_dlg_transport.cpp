@@ -32,10 +32,6 @@ void CVarnelDlg::SetButton(int id, const char* text, bool checked) {
     SetChecked(id, checked);
 }
 
-void CVarnelDlg::SetGroupTitle(const QString& title) {
-    m_group->setTitle(title);
-}
-
 // The buttons of both windows as the transport's state says.
 void CVarnelDlg::ShowTransport() {
     const TransportLook look = LookOf(m_app.m_transport.State(), m_app.m_spectrumRunning != 0);
@@ -84,35 +80,35 @@ bool CVarnelDlg::Report(const TransportResult& result) {
 void CVarnelDlg::FollowAnalysedFormat() {
     m_settings.OnHighPassChange();
     m_settings.FillRangeList(m_app.m_sampleRate);
-    RedrawSheet();
+    m_display.RedrawSheet();
     RefreshScope();
 }
 
 // Stops every stream (and, when asked, closes the output); the spectrum display stops and is started
 // again by RestartStreams.
 void CVarnelDlg::SuspendStreams(bool releaseOutput) {
-    m_reqStartSpectrum = m_app.m_spectrumRunning != 0;
+    m_display.m_reqStartSpectrum = m_app.m_spectrumRunning != 0;
     m_app.m_transport.StopAll(releaseOutput);
-    if (m_app.m_spectrumRunning) StopSpectrumDisplay();
+    if (m_app.m_spectrumRunning) m_display.StopSpectrumDisplay();
     ShowTransport();
 }
 
 // Starts the spectrum display again if a suspend stopped it and a source is left; 0 without a source.
 int CVarnelDlg::RestartStreams() {
     const bool source = m_app.m_transport.State().source != SourceKind::kNone;
-    if (m_reqStartSpectrum && source) StartSpectrumDisplay();
-    m_reqStartSpectrum = false;
+    if (m_display.m_reqStartSpectrum && source) m_display.StartSpectrumDisplay();
+    m_display.m_reqStartSpectrum = false;
     ShowTransport();
     return source ? 1 : 0;
 }
 
 void CVarnelDlg::CloseInputFile() {
     if (!m_app.m_wave.WavFileOpen()) return;
-    if (m_app.m_spectrumRunning) StopSpectrumDisplay();
+    if (m_app.m_spectrumRunning) m_display.StopSpectrumDisplay();
     m_app.m_transport.CloseSource();
     m_inputWavName.clear();
-    SetGroupTitle("Spectrum");
-    RedrawSheet();
+    m_display.SetGroupTitle("Spectrum");
+    m_display.RedrawSheet();
     ShowTransport();
 }
 
@@ -126,17 +122,17 @@ void CVarnelDlg::OnOpenAudioInput() {
     const bool opened = Report(m_app.m_transport.OpenInput());
     if (opened) {
         FollowAnalysedFormat();
-        if (!m_app.m_spectrumRunning) StartSpectrumDisplay();
-        SetGroupTitle("Spectrum of the Audio Input Signal");
+        if (!m_app.m_spectrumRunning) m_display.StartSpectrumDisplay();
+        m_display.SetGroupTitle("Spectrum of the Audio Input Signal");
     }
     ShowTransport();  // after a failure: the buttons as they were before the click
 }
 
 void CVarnelDlg::CloseAudioInput() {
-    if (m_app.m_spectrumRunning) StopSpectrumDisplay();
+    if (m_app.m_spectrumRunning) m_display.StopSpectrumDisplay();
     m_app.m_transport.CloseSource();
-    SetGroupTitle("Spectrum");
-    RedrawSheet();
+    m_display.SetGroupTitle("Spectrum");
+    m_display.RedrawSheet();
     ShowTransport();
 }
 
@@ -175,11 +171,11 @@ void CVarnelDlg::StartFilePlayback(const QString& path) {
     const int dot = name.lastIndexOf('.');
     if (dot > 0) name.truncate(dot);
     m_inputWavName = name;
-    SetGroupTitle(QString("Spectrum of the file \"%1\"").arg(name));
+    m_display.SetGroupTitle(QString("Spectrum of the file \"%1\"").arg(name));
     const CWave& wave = m_app.m_wave;
     m_devices.LockOutFormat(wave.m_fileBits, wave.m_fileRate);
     FollowAnalysedFormat();
-    StartSpectrumDisplay();
+    m_display.StartSpectrumDisplay();
 }
 
 void CVarnelDlg::OnPlay() {
@@ -187,26 +183,26 @@ void CVarnelDlg::OnPlay() {
     if (state.playing && !state.paused) {
         m_app.m_transport.StopPlaying();
     } else if (Report(m_app.m_transport.Play()) && !m_app.m_spectrumRunning) {
-        StartSpectrumDisplay();
+        m_display.StartSpectrumDisplay();
     }
     ShowTransport();
 }
 
 void CVarnelDlg::OnStartSpectrum() {
     if (m_app.m_spectrumRunning) {
-        StopSpectrumDisplay();
+        m_display.StopSpectrumDisplay();
         ShowTransport();
         return;
     }
     if (m_app.m_transport.State().source == SourceKind::kNone) {
-        ResetAnalysisDisplay();
+        m_display.ResetAnalysisDisplay();
         ShowMessageBox(this, kNoSource, "Error");
         SetButton(kIdStartSpectrum, "Start Spectrum", false);  // nothing started
         return;
     }
     m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
     m_app.m_fft.Setup(m_app.m_fftLength);
-    StartSpectrumDisplay();
+    m_display.StartSpectrumDisplay();
     ShowTransport();
 }
 

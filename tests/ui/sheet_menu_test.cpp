@@ -26,7 +26,7 @@ class SheetMenuTest : public WindowTest {
     // Two peaks drawn straight into the pane, as a stopped display leaves them: -20 dB on bin 171
     // (1001.95 Hz) and -40 dB on bin 512 (3 kHz), N = 8192 at 48 kHz (5.859375 Hz a bin).
     void DrawTwoPeaks() {
-        dlg->PaintPane();
+        dlg->m_display.PaintPane();
         ASSERT_FALSE(dlg->m_pane.m_sheetSurface.isNull());
         {
             std::lock_guard lock(app->m_spectrumLock);

@@ -1,0 +1,126 @@
+#include "ui/spectrum_display.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+
+#include "core/stored_values.h"
+#include "res/control_ids.h"
+#include "ui/sheet_menu.h"
+#include "ui/sheet_widget.h"
+#include "ui/varnel_dlg.h"
+
+SpectrumDisplay::SpectrumDisplay(CVarnelDlg& window) : m_window(window), m_app(window.m_app), m_pane(window.m_pane) {}
+
+void SpectrumDisplay::ConnectHandlers() {
+    auto click = [this](int id, void (SpectrumDisplay::*handler)()) {
+        QObject::connect(m_window.Button(id), &QAbstractButton::clicked, &m_window,
+                         [this, handler] { (this->*handler)(); });
+    };
+    click(kIdDynNoiseFloor, &SpectrumDisplay::OnDynNoiseFloor);
+    click(kIdLinearAmp, &SpectrumDisplay::OnLinearAmp);
+}
+
+void SpectrumDisplay::StartSpectrumDisplay() {
+    m_window.Control(kIdStartSpectrum)->setEnabled(true);
+    m_window.Button(kIdStartSpectrum)->setText("Stop Spectrum");
+    m_window.SetChecked(kIdStartSpectrum, true);
+    m_app.m_wave.ResetDecimators();
+    m_app.m_spectrumRunning = 1;
+    m_pane.m_floorRestart = true;
+}
+
+// The last spectrum stays on the sheet.
+void SpectrumDisplay::StopSpectrumDisplay() {
+    m_app.m_spectrumRunning = 0;
+    m_pane.DrawSpectrum();
+    m_window.Button(kIdStartSpectrum)->setText("Start Spectrum");
+    m_window.SetChecked(kIdStartSpectrum, false);
+    m_app.m_spectrumUpdated = 0;
+    if (m_window.m_sheet != nullptr) m_window.m_sheet->update();
+}
+
+void SpectrumDisplay::ResetAnalysisDisplay() {
+    m_app.m_spectrumUpdated = 0;
+    m_app.m_spectrumRunning = 0;
+    m_reqStartSpectrum = false;
+    m_pane.ResetDisplay();
+    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
+    m_app.m_fft.Setup(m_app.m_fftLength);
+}
+
+// Stop: the analyser starts again from nothing, for the current window and length.
+void SpectrumDisplay::ResetAfterGeneratorStop() {
+    m_pane.m_sheetSurface = QImage();
+    m_app.m_spectrumUpdated = 0;
+    m_pane.ClearDisplayState();
+    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
+    m_app.m_fft.Setup(m_app.m_fftLength);
+    m_app.m_wave.ResetDecimators();
+    m_pane.m_blitSheet = true;
+    m_app.m_spectrumUpdated = 0;
+    FlushRepaint();
+}
+
+// Nothing feeds the analyser any more: the sheet is emptied, the spectrum display switched off and
+// the title put back, so no last spectrum stays on the screen as if live.
+void SpectrumDisplay::EmptySpectrum() {
+    m_app.m_spectrumRunning = 0;
+    m_pane.m_labelsShown = 0;
+    m_reqStartSpectrum = false;
+    SetGroupTitle("Spectrum");
+    ResetAfterGeneratorStop();
+    m_window.ShowTransport();
+}
+
+void SpectrumDisplay::SetGroupTitle(const QString& title) {
+    m_window.m_group->setTitle(title);
+}
+
+void SpectrumDisplay::RedrawSheet() {
+    m_pane.m_sheetSurface = QImage();
+    PaintPane();
+}
+
+// The spectrum paint: the pane surface is brought up to date (a new spectrum drawn, or the sheet
+// rebuilt) and only what changed on it is repainted, at once. A window that is not shown drops the
+// change: showing it again repaints the whole sheet.
+void SpectrumDisplay::PaintPane() {
+    if (!m_pane.OnPaint()) return;
+    if (m_window.m_sheet != nullptr) m_window.m_sheet->Actions().RefreshReadout();
+    const QRegion changed = m_pane.TakeChangedRegion();
+    if (changed.isEmpty()) return;
+    if (m_window.m_sheet != nullptr && m_window.m_sheet->isVisible() && !m_window.isMinimized()) m_window.m_sheet->repaint(changed);
+}
+
+// The pending paints finish before the caller goes on: the sheet is rebuilt and shown at once.
+void SpectrumDisplay::FlushRepaint() {
+    if (m_window.m_ended) return;
+    RedrawSheet();
+    if (m_window.m_sheet != nullptr) m_window.m_sheet->update();
+}
+
+// A zoom button picks the amplitude zoom of the linear scale; the sheet is rebuilt for it. True when the
+// press lies on a zoom button (the current zoom's included).
+bool SpectrumDisplay::OnSheetPress(QPoint panePos) {
+    if (!m_app.m_linearAmp) return false;
+    const int zoom = m_pane.ZoomButtonAt(panePos);
+    if (zoom < 0) return false;
+    if (m_pane.SelectZoom(zoom))
+        QMetaObject::invokeMethod(
+            &m_window, [this] { PaintPane(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void SpectrumDisplay::OnDynNoiseFloor() {
+    m_pane.m_dynNoiseFloor = m_window.Button(kIdDynNoiseFloor)->isChecked() ? 1 : 0;
+    m_app.m_preferences.WriteInt(stored_key::kDynNoiseFloor, m_pane.m_dynNoiseFloor);
+    m_pane.m_floorRestart = true;
+    m_pane.BuildNoiseKernel();
+}
+
+void SpectrumDisplay::OnLinearAmp() {
+    m_app.m_linearAmp = m_window.Button(kIdLinearAmp)->isChecked() ? 1 : 0;
+    m_app.m_preferences.WriteInt(stored_key::kLinearAmp, m_app.m_linearAmp);
+    m_pane.m_floorRestart = true;
+    RedrawSheet();
+}
