@@ -1,5 +1,6 @@
 #include "ui/generator_control.h"
 
+#include "core/analysis_control.h"
 #include "core/app.h"
 #include "ui/gen_dlg.h"
 #include "ui/varnel_dlg.h"
@@ -47,10 +48,9 @@ void GeneratorControl::ShowRunState(const TransportLook& look) {
 
 void GeneratorControl::AnalyseGenerator() {
     m_window.m_display.m_reqStartSpectrum = false;
-    m_app.m_spectrumRunning = 0;
+    analysis::StopSpectrumRun(m_app);
     m_window.m_settings.FillRangeList(m_app.m_sampleRate);
-    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
-    m_app.m_fft.Setup(m_app.m_fftLength);
+    analysis::SetUpTransform(m_app);
     m_window.m_display.StartSpectrumDisplay();
     m_window.m_display.RedrawSheet();
     m_window.m_display.SetGroupTitle(kGeneratorTitle);

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/analysis_control.h"
 #include "core/app.h"
 #include "res/control_ids.h"
 #include "ui/app_icons.h"
@@ -115,8 +116,7 @@ int CScope::OnInitDialog() {
     std::fill(m_samples.begin(), m_samples.end(), 0.0f);
     m_sampleCount = kScopeSampleCount;
     std::lock_guard lock(m_app.m_scopeLock);
-    m_app.m_scopeActive = 1;
-    m_app.m_scopeDataReady = 0;
+    analysis::SetScopeFeed(m_app, true);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <algorithm>
 
+#include "core/analysis_control.h"
 #include "core/stored_values.h"
 #include "display/range_list.h"
 #include "dsp/highpass.h"
@@ -56,7 +57,7 @@ void SettingsColumn::FillAnalysisLists() {
     CPreferences& prefs = m_app.m_preferences;
 
     Refill(Combo(kIdChannelList), {"Left Channel", "Right Channel", "Left + Right", "Differential"});
-    m_app.m_fftChannel = std::clamp(ReadStoredInt(prefs, stored_key::kFftChannel), 0, 3);
+    analysis::SetChannel(m_app, ReadStoredInt(prefs, stored_key::kFftChannel));
     Combo(kIdChannelList)->setCurrentIndex(m_app.m_fftChannel);
 
     FillRangeList(m_app.m_wave.m_inRate);
@@ -67,17 +68,16 @@ void SettingsColumn::FillAnalysisLists() {
     Refill(Combo(kIdFftLengthList), lengths);
     const uint32_t lengthIndex =
         std::min<uint32_t>(static_cast<uint32_t>(ReadStoredInt(prefs, stored_key::kFftLength)), 4);
-    m_app.m_fftLength = 1024 << lengthIndex;
+    const int storedLength = 1024 << lengthIndex;
     Combo(kIdFftLengthList)->setCurrentIndex(static_cast<int>(lengthIndex));
 
     Refill(Combo(kIdWindowList), {"Gauss", "Blackman"});
     const int32_t storedWindow = ReadStoredInt(prefs, stored_key::kWindowType);
-    m_app.m_windowType = std::clamp(storedWindow, 0, 1);
+    analysis::SetWindowType(m_app, storedWindow);
     if (m_app.m_windowType != storedWindow) prefs.WriteInt(stored_key::kWindowType, m_app.m_windowType);
     Combo(kIdWindowList)->setCurrentIndex(m_app.m_windowType);
 
-    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
-    m_app.m_fft.Setup(m_app.m_fftLength);
+    if (!analysis::SetFftLength(m_app, storedLength)) analysis::SetUpTransform(m_app);
 
     QStringList labelCounts;
     for (int i = 0; i < kPeakLabelChoices; ++i)
@@ -96,7 +96,7 @@ void SettingsColumn::FillHighPassList() {
     for (int i = 1; i < kHighPassChoices; ++i)
         cutOffs << QString::asprintf("%d Hz", HighPassCutoffHz(i));
     Refill(Combo(kIdHighPassList), cutOffs);
-    m_app.m_highPassSel = std::clamp(ReadStoredInt(prefs, stored_key::kHighPass), 0, kHighPassChoices - 1);
+    analysis::SetHighPass(m_app, std::clamp(ReadStoredInt(prefs, stored_key::kHighPass), 0, kHighPassChoices - 1));
     Combo(kIdHighPassList)->setCurrentIndex(m_app.m_highPassSel);
     OnHighPassChange();
 }
@@ -104,9 +104,9 @@ void SettingsColumn::FillHighPassList() {
 void SettingsColumn::FillRangeList(int rate) {
     CPreferences& prefs = m_app.m_preferences;
     int32_t d = ReadStoredInt(prefs, stored_key::kDownSampling);
-    m_app.m_logFreqScale = ReadStoredInt(prefs, stored_key::kLogFreqScale);
+    const bool logLayout = ReadStoredInt(prefs, stored_key::kLogFreqScale) != 0;
     int selection = kRangeLogEntry;
-    if (m_app.m_logFreqScale == 0) {
+    if (!logLayout) {
         const bool known = d == 1 || d == 2 || d == 4 || d == 8;
         if (!known) {
             d = 1;
@@ -114,7 +114,7 @@ void SettingsColumn::FillRangeList(int rate) {
         }
         selection = RangeListSelection(d, false);
     }
-    m_app.m_downSampling = d;
+    analysis::SetRange(m_app, d, logLayout);
 
     QComboBox* list = Combo(kIdRangeList);
     list->clear();
@@ -136,7 +136,7 @@ int SettingsColumn::RangeListCurrent() const {
 }
 
 void SettingsColumn::OnHighPassChange() {
-    m_app.m_highPassSel = Combo(kIdHighPassList)->currentIndex();
+    analysis::SetHighPass(m_app, Combo(kIdHighPassList)->currentIndex());
     m_app.m_preferences.WriteInt(stored_key::kHighPass, m_app.m_highPassSel);
     if (m_app.m_highPassSel <= 0) return;
     const int cutoff = HighPassCutoffHz(m_app.m_highPassSel);
@@ -162,7 +162,7 @@ void SettingsColumn::OnButterworth() {
 
 // The tap takes the new channel with its next block; nothing is cleared.
 void SettingsColumn::OnChannelChange() {
-    m_app.m_fftChannel = Combo(kIdChannelList)->currentIndex();
+    analysis::SetChannel(m_app, Combo(kIdChannelList)->currentIndex());
     m_app.m_preferences.WriteInt(stored_key::kFftChannel, m_app.m_fftChannel);
 }
 
@@ -171,12 +171,10 @@ void SettingsColumn::OnChannelChange() {
 void SettingsColumn::OnRangeChange() {
     const int selection = Combo(kIdRangeList)->currentIndex();
     if (selection >= 0 && selection < kRangeLogEntry) {
-        m_app.m_downSampling = 1 << selection;
+        analysis::SetRange(m_app, 1 << selection, false);
         m_app.m_preferences.WriteInt(stored_key::kDownSampling, m_app.m_downSampling);
-        m_app.m_logFreqScale = 0;
     } else {
-        m_app.m_downSampling = 1;
-        m_app.m_logFreqScale = 1;
+        analysis::SetRange(m_app, 1, true);
     }
     if (Button(kIdLogFreqScale)->isChecked() != (m_app.m_logFreqScale != 0))
         Button(kIdLogFreqScale)->setChecked(m_app.m_logFreqScale != 0);
@@ -191,12 +189,11 @@ void SettingsColumn::OnRangeChange() {
 
 void SettingsColumn::OnLogFreqScale() {
     if (Button(kIdLogFreqScale)->isChecked()) {
-        m_app.m_logFreqScale = 1;
+        analysis::SetRange(m_app, 1, true);
         m_app.m_preferences.WriteInt(stored_key::kLogFreqScale, 1);
-        m_app.m_downSampling = 1;
         Combo(kIdRangeList)->setCurrentIndex(kRangeLogEntry);
     } else {
-        m_app.m_logFreqScale = 0;
+        analysis::SetRange(m_app, m_app.m_downSampling, false);
         m_app.m_preferences.WriteInt(stored_key::kLogFreqScale, 0);
         FillRangeList(m_app.m_sampleRate);  // back to the stored range
     }
@@ -212,19 +209,13 @@ void SettingsColumn::OnFftLengthChange() {
     const int index = Combo(kIdFftLengthList)->currentIndex();
     if (index < 0) return;
     const int n = 1024 << index;
-    if (n != m_app.m_fftLength) {
-        m_app.m_fftLength = n;
-        m_app.m_fft.ComputeWindow(m_app.m_windowType, n);
-        m_app.m_fft.Setup(n);
-        m_window.m_display.RedrawSheet();
-    }
+    if (analysis::SetFftLength(m_app, n)) m_window.m_display.RedrawSheet();
     m_app.m_preferences.WriteInt(stored_key::kFftLength, index);
 }
 
 // The history stays; the next tick uses the new window.
 void SettingsColumn::OnWindowChange() {
-    m_app.m_windowType = Combo(kIdWindowList)->currentIndex();
-    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
+    analysis::SetWindowType(m_app, Combo(kIdWindowList)->currentIndex());
     m_app.m_preferences.WriteInt(stored_key::kWindowType, m_app.m_windowType);
 }
 

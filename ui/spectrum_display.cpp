@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 
+#include "core/analysis_control.h"
 #include "core/stored_values.h"
 #include "res/control_ids.h"
 #include "ui/sheet_menu.h"
@@ -24,47 +25,42 @@ void SpectrumDisplay::StartSpectrumDisplay() {
     m_window.Control(kIdStartSpectrum)->setEnabled(true);
     m_window.Button(kIdStartSpectrum)->setText("Stop Spectrum");
     m_window.SetChecked(kIdStartSpectrum, true);
-    m_app.m_wave.ResetDecimators();
-    m_app.m_spectrumRunning = 1;
+    analysis::StartSpectrumRun(m_app);
     m_pane.m_floorRestart = true;
 }
 
 // The last spectrum stays on the sheet.
 void SpectrumDisplay::StopSpectrumDisplay() {
-    m_app.m_spectrumRunning = 0;
+    analysis::StopSpectrumRun(m_app);
     m_pane.DrawSpectrum();
     m_window.Button(kIdStartSpectrum)->setText("Start Spectrum");
     m_window.SetChecked(kIdStartSpectrum, false);
-    m_app.m_spectrumUpdated = 0;
     if (m_window.m_sheet != nullptr) m_window.m_sheet->update();
 }
 
 void SpectrumDisplay::ResetAnalysisDisplay() {
-    m_app.m_spectrumUpdated = 0;
-    m_app.m_spectrumRunning = 0;
+    analysis::StopSpectrumRun(m_app);
     m_reqStartSpectrum = false;
     m_pane.ResetDisplay();
-    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
-    m_app.m_fft.Setup(m_app.m_fftLength);
+    analysis::SetUpTransform(m_app);
 }
 
 // Stop: the analyser starts again from nothing, for the current window and length.
 void SpectrumDisplay::ResetAfterGeneratorStop() {
     m_pane.m_sheetSurface = QImage();
-    m_app.m_spectrumUpdated = 0;
+    analysis::DropPendingSpectrum(m_app);
     m_pane.ClearDisplayState();
-    m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
-    m_app.m_fft.Setup(m_app.m_fftLength);
+    analysis::SetUpTransform(m_app);
     m_app.m_wave.ResetDecimators();
     m_pane.m_blitSheet = true;
-    m_app.m_spectrumUpdated = 0;
+    analysis::DropPendingSpectrum(m_app);
     FlushRepaint();
 }
 
 // Nothing feeds the analyser any more: the sheet is emptied, the spectrum display switched off and
 // the title put back, so no last spectrum stays on the screen as if live.
 void SpectrumDisplay::EmptySpectrum() {
-    m_app.m_spectrumRunning = 0;
+    analysis::StopSpectrumRun(m_app);
     m_pane.m_labelsShown = 0;
     m_reqStartSpectrum = false;
     SetGroupTitle("Spectrum");
@@ -119,7 +115,7 @@ void SpectrumDisplay::OnDynNoiseFloor() {
 }
 
 void SpectrumDisplay::OnLinearAmp() {
-    m_app.m_linearAmp = m_window.Button(kIdLinearAmp)->isChecked() ? 1 : 0;
+    analysis::SetLinearAmplitude(m_app, m_window.Button(kIdLinearAmp)->isChecked());
     m_app.m_preferences.WriteInt(stored_key::kLinearAmp, m_app.m_linearAmp);
     m_pane.m_floorRestart = true;
     RedrawSheet();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/analysis_control.h"
 #include "core/stored_values.h"
 #include "res/control_ids.h"
 #include "res/help_table.h"
@@ -22,8 +23,7 @@
 // the noise-floor box, the help table, the log layout, and last the tick; then the window is placed and
 // shown.
 int CVarnelDlg::OnInitDialog() {
-    m_app.m_mainReady = 1;
-    m_app.m_tickPeriod = 33;
+    analysis::PrepareTick(m_app, 33);
 
     // Nothing is open yet: the devices start from their default formats.
     const CWave& wave = m_app.m_wave;
@@ -49,16 +49,16 @@ int CVarnelDlg::OnInitDialog() {
     SetChecked(kIdBessel, highPassType == 1);
     SetChecked(kIdButterworth, highPassType == 2);
 
-    m_app.m_noiseFloorDisp = prefs.ReadInt(stored_key::kNoiseFloorDisp, 0);
+    analysis::SetNoiseFloorDisplay(m_app, prefs.ReadInt(stored_key::kNoiseFloorDisp, 0) != 0);
     const bool dynamicBox = m_app.m_noiseFloorDisp != 0;
     Control(kIdLinearAmp)->setVisible(!dynamicBox);
     Control(kIdDynNoiseFloor)->setVisible(dynamicBox);
     if (dynamicBox) {
         m_pane.m_dynNoiseFloor = prefs.ReadInt(stored_key::kDynNoiseFloor, 1);
         SetChecked(kIdDynNoiseFloor, m_pane.m_dynNoiseFloor != 0);
-        m_app.m_linearAmp = 0;
+        analysis::SetLinearAmplitude(m_app, false);
     } else {
-        m_app.m_linearAmp = prefs.ReadInt(stored_key::kLinearAmp, 0);
+        analysis::SetLinearAmplitude(m_app, prefs.ReadInt(stored_key::kLinearAmp, 0) != 0);
         SetChecked(kIdLinearAmp, m_app.m_linearAmp != 0);
         m_pane.m_dynNoiseFloor = 1;
     }
@@ -67,7 +67,7 @@ int CVarnelDlg::OnInitDialog() {
 
     m_sheet->Actions().LoadStored();
 
-    m_app.m_logFreqScale = prefs.ReadInt(stored_key::kLogFreqScale, 0);
+    analysis::SetRange(m_app, m_app.m_downSampling, prefs.ReadInt(stored_key::kLogFreqScale, 0) != 0);
     SetChecked(kIdLogFreqScale, m_app.m_logFreqScale != 0);
     if (m_app.m_logFreqScale != 0) Combo(kIdRangeList)->setCurrentIndex(4);
 

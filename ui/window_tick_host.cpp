@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/analysis_control.h"
 #include "core/app.h"
 #include "ui/gui_mailbox.h"
 #include "ui/scope.h"
@@ -22,7 +23,7 @@ void WindowTickHost::DetachScope(const CScope* scope) {
     std::lock_guard lock(m_app.m_scopeLock);
     if (m_scope != scope) return;
     m_scope = nullptr;
-    m_app.m_scopeActive = 0;
+    analysis::SetScopeFeed(m_app, false);
 }
 
 float* WindowTickHost::LockScopeSamples(int32_t* count) {
