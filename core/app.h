@@ -28,6 +28,9 @@ class CVarnelApp : public AnalysisSettings, public GeneratorSettings {
     CVarnelApp(const CVarnelApp&) = delete;
     CVarnelApp& operator=(const CVarnelApp&) = delete;
 
+    // The engine's settings and flags as the program starts, before the stored values are read.
+    void SetStartDefaults();
+
     // The generator's start-up: the scale tables, the stored settings, the harmonic tables, and the
     // engine prepared with no output rate known yet. GUI thread, preferences open.
     void PrepareSynthesis();

@@ -40,6 +40,21 @@ struct GeneratorSettings : FrequencyTables {
     double m_genMaxFreq[kGenTones] = {};
     int32_t m_genSliderMin[kGenTones] = {};
     int32_t m_genSliderMax[kGenTones] = {};
+
+    // ---- Changes from the generator panel (GUI thread); the output thread takes each from its next
+    // frame ----
+    void SetToneFrequency(int tone, double hz) { m_genFreq[tone] = hz; }
+    void SetToneScale(int tone, int32_t scale) { m_genScale[tone] = scale; }
+    // The attenuation of a source or of the global level, with the linear levels it changes.
+    void SetAttenuation(int level, int32_t dB);
+    void SetRouting(int source, int32_t mode) { m_genOutMode[source] = mode; }
+    void SetWaveform(int tone, int32_t waveform) { m_genWaveform[tone] = waveform; }
+    void SetPinkNoise(bool pink) { m_genPinkNoise = pink ? 1 : 0; }
+    void Set20kFilter(bool on) { m_gen20kFilter = on ? 1 : 0; }
+    // The lamp's flag cleared: the next clipped frame sets it again.
+    void ClearSaturation() { m_genSaturated = 0; }
+    // The noise starts again from its first value.
+    void RestartNoise() { m_noiseSeed = 1; }
 };
 
 // The level law: each 6 dB of attenuation halves the amplitude exactly, 2^(dB/6).
@@ -51,4 +66,12 @@ inline double GenLevel(int32_t sourceDb, int32_t globalDb) {
 inline void UpdateGenLevels(GeneratorSettings& s) {
     for (int i = 0; i < kGenSources; ++i)
         s.m_genAmp[i] = GenLevel(s.m_genAtt[i], s.m_genAtt[kGenGlobal]);
+}
+
+inline void GeneratorSettings::SetAttenuation(int level, int32_t dB) {
+    m_genAtt[level] = dB;
+    if (level == kGenGlobal)
+        UpdateGenLevels(*this);
+    else
+        m_genAmp[level] = GenLevel(dB, m_genAtt[kGenGlobal]);
 }

@@ -33,26 +33,6 @@ bool AntialiasedDrawingWorks() {
     return painter.end();
 }
 
-void SetStartDefaults(CVarnelApp& app) {
-    app.m_sampleRate = 48000;
-    app.m_bits = 16;
-    app.m_channels = 2;
-    app.m_fftLength = 8192;
-    app.m_tickTimer = 0;
-    app.m_highPassSel = 0;
-    app.m_fftChannel = 1;
-    app.m_downSampling = 1;
-    app.m_mainReady = 1;
-    app.m_noiseVariant = 1;
-    app.m_helpMode = 0;
-    app.m_genSaturated = 0;
-    for (Relaxed<int32_t>* flag :
-         {&app.m_spectrumUpdated, &app.m_spectrumRunning, &app.m_scopeActive, &app.m_scopeDataReady,
-          &app.m_noiseFloorDisp, &app.m_linearAmp, &app.m_tickBusy, &app.m_gen20kFilter, &app.m_genPinkNoise,
-          &app.m_logFreqScale})
-        *flag = 0;
-}
-
 }  // namespace
 
 int RunProgram(CVarnelApp& app) {
@@ -81,7 +61,7 @@ int RunProgram(CVarnelApp& app) {
     app.m_preferences.ReadString("CurAudioFileOutPath", app.m_curAudioFileOutPath, app.m_defaultDir);
     app.m_preferences.ReadString("CurAudioDevOut", app.m_curAudioDevOut, "");
 
-    SetStartDefaults(app);
+    app.SetStartDefaults();
 
     if (!AntialiasedDrawingWorks()) {
         ShowMessageBox(nullptr, "Could not open GDI+ environment", "FATAL ERROR", QMessageBox::Critical);

@@ -100,11 +100,11 @@ int CGenDlg::OnInitDialog() {
     LoadGeneratorSettings(prefs, m_app);
 
     // The lamp starts green and unlit: a panel closed while red must not hide the next clipping.
-    m_app.m_genSaturated = 0;
+    m_app.ClearSaturation();
     SetLamp(false);
     Control(kIdGenSaturation)->setEnabled(false);
 
-    m_app.m_gen20kFilter = prefs.ReadInt("GEN0_20KHZ_FILTER", 1) != 0 ? 1 : 0;
+    m_app.Set20kFilter(prefs.ReadInt("GEN0_20KHZ_FILTER", 1) != 0);
     Button(kIdGenFilter20k)->setChecked(m_app.m_gen20kFilter != 0);
     m_app.m_wavGen.SetDither(prefs.ReadInt("GEN_DITHER", 1) != 0);
     Button(kIdGenDither)->setChecked(m_app.m_wavGen.Dither());
@@ -112,7 +112,7 @@ int CGenDlg::OnInitDialog() {
         Button(kIdGenRouting + 5 * t + ColumnOfMode(m_app.m_genOutMode[t]))->setChecked(true);
     for (int t = 0; t < kGenTones; ++t)
         Button(kIdGenWaveform + 5 * t + m_app.m_genWaveform[t])->setChecked(true);
-    m_app.m_genPinkNoise = prefs.ReadInt("GEN_PINK_NOISE", 0) != 0 ? 1 : 0;
+    m_app.SetPinkNoise(prefs.ReadInt("GEN_PINK_NOISE", 0) != 0);
     Button(m_app.m_genPinkNoise ? kIdGenPink : kIdGenWhite)->setChecked(true);
 
     m_app.m_wavGen.Prepare(m_app.m_wave.m_outRate);
@@ -138,7 +138,7 @@ int CGenDlg::OnInitDialog() {
     m_helpRelay->AddTable(
         GenHelpTable(), [this](int id) { return Control(id); }, kIdGenOutputGroup);
 
-    m_app.m_noiseSeed = 1;
+    m_app.RestartNoise();
     m_saturationTimer.start();
     return 1;
 }

@@ -85,7 +85,7 @@ void CGenDlg::UpdateFrequencyFromSlider(int tone) {
     const int p = Slider(kIdGenFreqSlider + tone)->value();
     if (p == m_freqSliderPos[tone]) return;
     m_freqSliderPos[tone] = p;
-    m_app.m_genFreq[tone] = PositionToFrequency(m_app, p, m_app.m_genScale[tone]);
+    m_app.SetToneFrequency(tone, PositionToFrequency(m_app, p, m_app.m_genScale[tone]));
     ShowFrequencyText(tone);
     m_app.m_wavGen.RefreshTone(tone);
     StartSaveTimer();
@@ -96,19 +96,15 @@ void CGenDlg::UpdateLevelFromSlider(int source) {
     const int32_t dB = std::max(p - 100, kGenMinAttDb);
     if (dB == m_app.m_genAtt[source] && p == m_levelSliderPos[source]) return;
     m_levelSliderPos[source] = p;
-    m_app.m_genAtt[source] = dB;
+    m_app.SetAttenuation(source, dB);
     Edit(kIdGenLevelEdit + source)->setText(QString("%1 dB").arg(dB));
-    if (source == kGenGlobal)
-        UpdateGenLevels(m_app);
-    else
-        m_app.m_genAmp[source] = GenLevel(dB, m_app.m_genAtt[kGenGlobal]);
     StartSaveTimer();
 }
 
 void CGenDlg::OnScaleChange(int tone) {
     const int s = Combo(kIdGenScaleCombo + tone)->currentIndex();
     if (s != m_app.m_genScale[tone]) {
-        m_app.m_genScale[tone] = s;
+        m_app.SetToneScale(tone, s);
         m_app.m_preferences.WriteInt(GenValueName("GEN_FREQ_SCALE%d", tone).text, s);
         RefreshToneScale(tone);
     }
@@ -121,7 +117,7 @@ void CGenDlg::RefreshToneScale(int tone) {
     m_freqSliderPos[tone] = FrequencyToPosition(m_app, snapped, m_app.m_genScale[tone]).position;
     SetSliderQuietly(kIdGenFreqSlider + tone, m_app.m_genSliderMin[tone], m_app.m_genSliderMax[tone],
                      m_freqSliderPos[tone]);
-    m_app.m_genFreq[tone] = snapped;
+    m_app.SetToneFrequency(tone, snapped);
     ShowFrequencyText(tone);
     StartSaveTimer();
 }
@@ -133,7 +129,7 @@ void CGenDlg::RefreshAllToneScales() {
 
 void CGenDlg::CommitAllEdits() {
     const int32_t global = EditLevel(Edit(kIdGenLevelEdit + kGenGlobal));
-    m_app.m_genAtt[kGenGlobal] = global;
+    m_app.SetAttenuation(kGenGlobal, global);
     SetSliderQuietly(kIdGenLevelSlider + kGenGlobal, 0, 100, global + 100);
     m_levelSliderPos[kGenGlobal] = -1;
     UpdateLevelFromSlider(kGenGlobal);
@@ -148,7 +144,7 @@ void CGenDlg::CommitToneEdits(int source) {
         const double typed =
             std::clamp(ParseNumber(text.constData()), double{kLinearMinHz}, double{kLinearMaxHz});
         const ScalePosition at = FrequencyToPosition(m_app, typed, m_app.m_genScale[source]);
-        m_app.m_genFreq[source] = at.frequency;
+        m_app.SetToneFrequency(source, at.frequency);
         // The slider keeps the position within its range: a frequency beyond the tone's limit ends
         // at the limit, and the edit is rewritten from the slider.
         SetSliderQuietly(kIdGenFreqSlider + source, m_app.m_genSliderMin[source],
@@ -157,7 +153,7 @@ void CGenDlg::CommitToneEdits(int source) {
         UpdateFrequencyFromSlider(source);
     }
     const int32_t level = EditLevel(Edit(kIdGenLevelEdit + source));
-    m_app.m_genAtt[source] = level;
+    m_app.SetAttenuation(source, level);
     SetSliderQuietly(kIdGenLevelSlider + source, 0, 100, level + 100);
     m_levelSliderPos[source] = -1;
     UpdateLevelFromSlider(source);
@@ -165,18 +161,18 @@ void CGenDlg::CommitToneEdits(int source) {
 }
 
 void CGenDlg::OnRouting(int source, int column) {
-    m_app.m_genOutMode[source] = kRoutingColumnMode[column];
+    m_app.SetRouting(source, kRoutingColumnMode[column]);
     m_app.m_preferences.WriteInt(GenValueName("GEN%d_OUT_MODE", source).text, kRoutingColumnMode[column]);
 }
 
 void CGenDlg::OnWaveform(int tone, int waveform) {
-    m_app.m_genWaveform[tone] = waveform;
+    m_app.SetWaveform(tone, waveform);
     m_app.m_preferences.WriteInt(GenValueName("GEN%d_WAVEFORM", tone).text, waveform);
     m_app.m_wavGen.RefreshTone(tone);
 }
 
 void CGenDlg::OnNoiseColour(bool pink) {
-    m_app.m_genPinkNoise = pink ? 1 : 0;
+    m_app.SetPinkNoise(pink);
     m_app.m_preferences.WriteInt("GEN_PINK_NOISE", m_app.m_genPinkNoise);
 }
 
@@ -188,7 +184,7 @@ void CGenDlg::OnDither() {
 }
 
 void CGenDlg::On20kFilter() {
-    m_app.m_gen20kFilter = Button(kIdGenFilter20k)->isChecked() ? 1 : 0;
+    m_app.Set20kFilter(Button(kIdGenFilter20k)->isChecked());
     m_app.m_preferences.WriteInt("GEN0_20KHZ_FILTER", m_app.m_gen20kFilter);
     m_app.m_wavGen.RefreshAllTones();
 }
