@@ -70,6 +70,11 @@ class CGenDlg : public QDialog {
     // main window going): edits committed, timers stopped, settings saved, the main window told, the
     // flags cleared; the object is deleted later by the event loop.
     void ClosePanel();
+    // The control goes before this panel (a panel closed but not yet deleted when the window goes):
+    // the panel no longer calls it.
+    void ForgetControl(const GeneratorControl* control) {
+        if (m_control == control) m_control = nullptr;
+    }
     // Stops the lamp timer (the main window's shut-down stops every timer first).
     void KillSaturationTimer();
 

@@ -1,5 +1,7 @@
 #include "ui/generator_control.h"
 
+#include <QApplication>
+
 #include "core/analysis_control.h"
 #include "core/app.h"
 #include "ui/gen_dlg.h"
@@ -12,6 +14,11 @@ constexpr char kGeneratorTitle[] = "Spectrum of the Audio Generator";
 }  // namespace
 
 GeneratorControl::GeneratorControl(CVarnelDlg& window) : m_window(window), m_app(window.m_app) {}
+
+GeneratorControl::~GeneratorControl() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* panel = dynamic_cast<CGenDlg*>(widget)) panel->ForgetControl(this);
+}
 
 bool GeneratorControl::On() const {
     return m_app.m_genRunning || m_app.m_genActive;

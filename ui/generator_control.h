@@ -13,6 +13,8 @@ struct TransportLook;
 class GeneratorControl {
   public:
     explicit GeneratorControl(CVarnelDlg& window);
+    // A panel that still names this control (closed, its deletion pending) stops calling it.
+    ~GeneratorControl();
     GeneratorControl(const GeneratorControl&) = delete;
     GeneratorControl& operator=(const GeneratorControl&) = delete;
 
