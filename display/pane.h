@@ -23,8 +23,8 @@
 #include "core/app.h"
 #include "display/pane_damage.h"
 #include "display/range_list.h"
-#include "display/trace_average.h"
 #include "display/sheet_cursor.h"
+#include "display/trace_average.h"
 
 class GlyphCells;
 
@@ -293,6 +293,6 @@ class CSpectrumPane {
     bool m_drawnKnown = false;
     const uchar* m_drawnPaneBits = nullptr;
     const uchar* m_drawnSheetBits = nullptr;
-    PaneDamage m_changed;  // since the window last took it
+    PaneDamage m_changed;      // since the window last took it
     bool m_redrawing = false;  // RedrawShown runs: the spectrum drawn is the one held
 };

@@ -11,6 +11,7 @@
 #include "res/control_ids.h"
 #include "ui/format_text.h"
 #include "ui/gen_dlg.h"
+#include "ui/handler_wiring.h"
 #include "ui/message_box.h"
 #include "ui/varnel_dlg.h"
 
@@ -63,8 +64,7 @@ QComboBox* DeviceRow::Combo(int id) const {
 
 void DeviceRow::ConnectHandlers() {
     auto list = [this](int id, void (DeviceRow::*handler)()) {
-        QObject::connect(Combo(id), &QComboBox::activated, &m_window,
-                         [this, handler] { (this->*handler)(); });
+        OnActivated(Combo(id), &m_window, this, handler);
     };
     list(kIdInputDevice, &DeviceRow::OnInDeviceChange);
     list(kIdInputFormat, &DeviceRow::OnInFormatChange);

@@ -9,6 +9,7 @@
 #include "display/range_list.h"
 #include "dsp/highpass.h"
 #include "res/control_ids.h"
+#include "ui/handler_wiring.h"
 #include "ui/varnel_dlg.h"
 
 namespace {
@@ -35,12 +36,10 @@ QAbstractButton* SettingsColumn::Button(int id) const {
 
 void SettingsColumn::ConnectHandlers() {
     auto list = [this](int id, void (SettingsColumn::*handler)()) {
-        QObject::connect(Combo(id), &QComboBox::activated, &m_window,
-                         [this, handler] { (this->*handler)(); });
+        OnActivated(Combo(id), &m_window, this, handler);
     };
     auto click = [this](int id, void (SettingsColumn::*handler)()) {
-        QObject::connect(Button(id), &QAbstractButton::clicked, &m_window,
-                         [this, handler] { (this->*handler)(); });
+        OnClicked(Button(id), &m_window, this, handler);
     };
     list(kIdChannelList, &SettingsColumn::OnChannelChange);
     list(kIdRangeList, &SettingsColumn::OnRangeChange);
@@ -85,7 +84,8 @@ void SettingsColumn::FillAnalysisLists() {
     Refill(Combo(kIdPeakLabelsList), labelCounts);
     m_window.m_pane.m_nbPeakLabels = ReadStoredInt(prefs, stored_key::kPeakLabels);
     Combo(kIdPeakLabelsList)
-        ->setCurrentIndex(m_window.m_pane.m_nbPeakLabels >= 0 && m_window.m_pane.m_nbPeakLabels < kPeakLabelChoices
+        ->setCurrentIndex(m_window.m_pane.m_nbPeakLabels >= 0 &&
+                                  m_window.m_pane.m_nbPeakLabels < kPeakLabelChoices
                               ? m_window.m_pane.m_nbPeakLabels
                               : -1);
 }
@@ -96,7 +96,8 @@ void SettingsColumn::FillHighPassList() {
     for (int i = 1; i < kHighPassChoices; ++i)
         cutOffs << QString::asprintf("%d Hz", HighPassCutoffHz(i));
     Refill(Combo(kIdHighPassList), cutOffs);
-    analysis::SetHighPass(m_app, std::clamp(ReadStoredInt(prefs, stored_key::kHighPass), 0, kHighPassChoices - 1));
+    analysis::SetHighPass(m_app,
+                          std::clamp(ReadStoredInt(prefs, stored_key::kHighPass), 0, kHighPassChoices - 1));
     Combo(kIdHighPassList)->setCurrentIndex(m_app.m_highPassSel);
     OnHighPassChange();
 }

@@ -6,19 +6,17 @@
 #include "core/analysis_control.h"
 #include "core/stored_values.h"
 #include "res/control_ids.h"
+#include "ui/handler_wiring.h"
 #include "ui/sheet_menu.h"
 #include "ui/sheet_widget.h"
 #include "ui/varnel_dlg.h"
 
-SpectrumDisplay::SpectrumDisplay(CVarnelDlg& window) : m_window(window), m_app(window.m_app), m_pane(window.m_pane) {}
+SpectrumDisplay::SpectrumDisplay(CVarnelDlg& window)
+    : m_window(window), m_app(window.m_app), m_pane(window.m_pane) {}
 
 void SpectrumDisplay::ConnectHandlers() {
-    auto click = [this](int id, void (SpectrumDisplay::*handler)()) {
-        QObject::connect(m_window.Button(id), &QAbstractButton::clicked, &m_window,
-                         [this, handler] { (this->*handler)(); });
-    };
-    click(kIdDynNoiseFloor, &SpectrumDisplay::OnDynNoiseFloor);
-    click(kIdLinearAmp, &SpectrumDisplay::OnLinearAmp);
+    OnClicked(m_window.Button(kIdDynNoiseFloor), &m_window, this, &SpectrumDisplay::OnDynNoiseFloor);
+    OnClicked(m_window.Button(kIdLinearAmp), &m_window, this, &SpectrumDisplay::OnLinearAmp);
 }
 
 void SpectrumDisplay::StartSpectrumDisplay() {
@@ -85,7 +83,8 @@ void SpectrumDisplay::PaintPane() {
     if (m_window.m_sheet != nullptr) m_window.m_sheet->Actions().RefreshReadout();
     const QRegion changed = m_pane.TakeChangedRegion();
     if (changed.isEmpty()) return;
-    if (m_window.m_sheet != nullptr && m_window.m_sheet->isVisible() && !m_window.isMinimized()) m_window.m_sheet->repaint(changed);
+    if (m_window.m_sheet != nullptr && m_window.m_sheet->isVisible() && !m_window.isMinimized())
+        m_window.m_sheet->repaint(changed);
 }
 
 // The pending paints finish before the caller goes on: the sheet is rebuilt and shown at once.

@@ -15,6 +15,7 @@
 #include "res/string_table.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icons.h"
+#include "ui/handler_wiring.h"
 #include "ui/help_mode.h"
 #include "ui/message_box.h"
 #include "ui/readings_dlg.h"
@@ -84,7 +85,7 @@ void CVarnelDlg::SetChecked(int id, bool checked) {
 // Handlers answer what the user did (activated, clicked); lists and boxes that code sets run none.
 void CVarnelDlg::ConnectHandlers() {
     auto click = [this](int id, void (CVarnelDlg::*handler)()) {
-        connect(Button(id), &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+        OnClicked(Button(id), this, this, handler);
     };
     m_settings.ConnectHandlers();
     m_devices.ConnectHandlers();
