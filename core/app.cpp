@@ -39,5 +39,5 @@ void CVarnelApp::PrepareSynthesis() {
     m_wavGen.BuildHarmonicTables();
     m_wavGen.Prepare(0.0);
     // Whether the generator may keep the output while the input is analysed: a stored choice.
-    m_transport.SetLoopMode(ReadStoredInt(m_preferences, "LOOP_MODE") != 0);
+    m_transport.SetLoopMode(ReadStoredInt(m_preferences, stored_key::kLoopMode) != 0);
 }

@@ -1,3 +1,4 @@
+#include "core/stored_values.h"
 #include "core/generator_prefs.h"
 
 #include <algorithm>
@@ -38,8 +39,8 @@ void LoadGeneratorSettings(CPreferences& prefs, GeneratorSettings& s) {
     s.m_genOutMode[kGenNoise] = InRangeOrZero(prefs.ReadInt("GEN4_OUT_MODE", kOutNone), 4);
     for (int i = 0; i < kGenLevels; ++i)
         s.m_genAtt[i] = prefs.ReadInt(GenValueName("GEN_FREQ_ATT%d", i).text, kDefaultAttDb);
-    s.m_gen20kFilter = prefs.ReadInt("GEN0_20KHZ_FILTER", 1);
-    s.m_genPinkNoise = prefs.ReadInt("GEN_PINK_NOISE", 0);
+    s.m_gen20kFilter = prefs.ReadInt(stored_key::kGen20kFilter, 1);
+    s.m_genPinkNoise = prefs.ReadInt(stored_key::kGenPinkNoise, 0);
     UpdateGenLevels(s);
 }
 

@@ -57,21 +57,21 @@ constexpr StoredInt kStoredInts[] = {
     {"READINGS_AVERAGE", 0, 0, 0, kReadingsAveragingChoices - 1, O::kNearerEnd, nullptr},
     {"READINGS_X", 0, kNoStoredPlace, kMin, kMax, O::kDefault, nullptr},
     {"READINGS_Y", 0, kNoStoredPlace, kMin, kMax, O::kDefault, nullptr},
-    {"LOOP_MODE", 0, 0, 0, 1, O::kNearerEnd, nullptr},
+    {stored_key::kLoopMode, 0, 0, 0, 1, O::kNearerEnd, nullptr},
     // The generator: frequencies in millihertz (the scale limits them later), attenuations in dB.
     {"GEN_FREQ%d", kGenTones, 1000000, kMin, kMax, O::kNearerEnd, nullptr},
     {"GEN_FREQ_SCALE%d", kGenTones, kScaleRounded, kScaleLinear, kScaleTempered, O::kLowEnd, nullptr},
     {"GEN%d_OUT_MODE", kGenTones + 1, kOutNone, kOutNone, kOutOpposite, O::kLowEnd, nullptr},
     {"GEN%d_WAVEFORM", kGenTones, kWaveSine, 0, kGenWaveforms - 1, O::kNearerEnd, nullptr},
     {"GEN_FREQ_ATT%d", kGenLevels, -6, kGenMinAttDb, 0, O::kNearerEnd, nullptr},
-    {"GEN0_20KHZ_FILTER", 0, 1, 0, 1, O::kNearerEnd, nullptr},
-    {"GEN_PINK_NOISE", 0, 0, 0, 1, O::kNearerEnd, nullptr},
-    {"GEN_DITHER", 0, 1, 0, 1, O::kNearerEnd, nullptr},
+    {stored_key::kGen20kFilter, 0, 1, 0, 1, O::kNearerEnd, nullptr},
+    {stored_key::kGenPinkNoise, 0, 0, 0, 1, O::kNearerEnd, nullptr},
+    {stored_key::kGenDither, 0, 1, 0, 1, O::kNearerEnd, nullptr},
 };
 
 // The texts the program stores: device names and the folders of the file dialogs.
-constexpr const char* kStoredTexts[] = {"CurAudioDevIn", "CurAudioDevOut", "CurAudioFileInPath",
-                                        "CurAudioFileOutPath"};
+constexpr const char* kStoredTexts[] = {stored_key::kCurAudioDevIn, stored_key::kCurAudioDevOut,
+                                        stored_key::kCurAudioFileInPath, stored_key::kCurAudioFileOutPath};
 
 bool Matches(const StoredInt& entry, const std::string& name) {
     if (entry.indices == 0) return name == entry.pattern;

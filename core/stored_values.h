@@ -8,7 +8,7 @@
 
 class CPreferences;
 
-// The analyser window's keys, each named once here: the table of integers and every reader and writer
+// The program's plain keys, each named once here: the table of integers and every reader and writer
 // use these names.
 namespace stored_key {
 inline constexpr char kFftChannel[] = "FFTChannel";
@@ -27,6 +27,14 @@ inline constexpr char kOutFormat[] = "OUT_WAVE_FORMAT";
 inline constexpr char kSpectrumAveraging[] = "SpectrumAveraging";
 inline constexpr char kPeakHold[] = "PeakHold";
 inline constexpr char kFreeze[] = "Freeze";
+inline constexpr char kCurAudioDevIn[] = "CurAudioDevIn";
+inline constexpr char kCurAudioDevOut[] = "CurAudioDevOut";
+inline constexpr char kCurAudioFileInPath[] = "CurAudioFileInPath";
+inline constexpr char kCurAudioFileOutPath[] = "CurAudioFileOutPath";
+inline constexpr char kGen20kFilter[] = "GEN0_20KHZ_FILTER";
+inline constexpr char kGenDither[] = "GEN_DITHER";
+inline constexpr char kGenPinkNoise[] = "GEN_PINK_NOISE";
+inline constexpr char kLoopMode[] = "LOOP_MODE";
 }  // namespace stored_key
 
 // A window's stored place before it has one.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/stored_values.h"
 #include "core/app.h"
 #include "display/drawing_objects.h"
 #include "platform/timer_service.h"
@@ -56,10 +57,10 @@ int RunProgram(CVarnelApp& app) {
 
     SharedDrawingObjects();
 
-    app.m_preferences.ReadString("CurAudioFileInPath", app.m_curAudioFileInPath, app.m_defaultDir);
-    app.m_preferences.ReadString("CurAudioDevIn", app.m_curAudioDevIn, "");
-    app.m_preferences.ReadString("CurAudioFileOutPath", app.m_curAudioFileOutPath, app.m_defaultDir);
-    app.m_preferences.ReadString("CurAudioDevOut", app.m_curAudioDevOut, "");
+    app.m_preferences.ReadString(stored_key::kCurAudioFileInPath, app.m_curAudioFileInPath, app.m_defaultDir);
+    app.m_preferences.ReadString(stored_key::kCurAudioDevIn, app.m_curAudioDevIn, "");
+    app.m_preferences.ReadString(stored_key::kCurAudioFileOutPath, app.m_curAudioFileOutPath, app.m_defaultDir);
+    app.m_preferences.ReadString(stored_key::kCurAudioDevOut, app.m_curAudioDevOut, "");
 
     app.SetStartDefaults();
 

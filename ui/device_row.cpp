@@ -75,7 +75,7 @@ void DeviceRow::ConnectHandlers() {
 // The device steps of the settings initialisation: the input list first, then the output list.
 void DeviceRow::InitInputDevices() {
     const CWave& wave = m_app.m_wave;
-    m_app.m_preferences.ReadString("CurAudioDevIn", m_app.m_curAudioDevIn, "");
+    m_app.m_preferences.ReadString(stored_key::kCurAudioDevIn, m_app.m_curAudioDevIn, "");
     m_app.m_transport.EnumInputDevices();
     QComboBox* devices = Combo(kIdInputDevice);
     m_inDeviceIndex = FillDeviceList(devices, wave.m_inCaps, wave.m_numInDevices, m_app.m_curAudioDevIn);
@@ -85,7 +85,7 @@ void DeviceRow::InitInputDevices() {
 
 void DeviceRow::InitOutputDevices() {
     const CWave& wave = m_app.m_wave;
-    m_app.m_preferences.ReadString("CurAudioDevOut", m_app.m_curAudioDevOut, "");
+    m_app.m_preferences.ReadString(stored_key::kCurAudioDevOut, m_app.m_curAudioDevOut, "");
     m_app.m_transport.EnumOutputDevices();
     m_outDeviceIndex =
         FillDeviceList(Combo(kIdOutputDevice), wave.m_outCaps, wave.m_numOutDevices, m_app.m_curAudioDevOut);
@@ -101,7 +101,7 @@ void DeviceRow::FillInFormatList() {
     if (s >= 0 && s < wave.m_numInDevices) {
         formats->clear();
         CopyName(m_app.m_curAudioDevIn, Combo(kIdInputDevice)->itemText(s));
-        m_app.m_preferences.WriteString("CurAudioDevIn", m_app.m_curAudioDevIn);
+        m_app.m_preferences.WriteString(stored_key::kCurAudioDevIn, m_app.m_curAudioDevIn);
         for (const FormatCode& f : kFormatCodes)
             if (wave.m_inCaps[s].m_formats & f.m_code)
                 formats->addItem(FormatListText(f.m_code, true), f.m_code);
@@ -118,7 +118,7 @@ void DeviceRow::FillOutFormatList() {
     QComboBox* formats = Combo(kIdOutputFormat);
     formats->clear();
     CopyName(m_app.m_curAudioDevOut, Combo(kIdOutputDevice)->itemText(s));
-    m_app.m_preferences.WriteString("CurAudioDevOut", m_app.m_curAudioDevOut);
+    m_app.m_preferences.WriteString(stored_key::kCurAudioDevOut, m_app.m_curAudioDevOut);
     for (const FormatCode& f : kFormatCodes)
         if (wave.m_outCaps[s].m_formats & f.m_code)
             formats->addItem(FormatListText(f.m_code, false), f.m_code);
@@ -203,7 +203,7 @@ void DeviceRow::OnOutDeviceChange() {
     if (s < 0) return;
     const bool changed = s != m_app.m_wave.m_outDevice;
     CopyName(m_app.m_curAudioDevOut, Combo(kIdOutputDevice)->itemText(s));
-    m_app.m_preferences.WriteString("CurAudioDevOut", m_app.m_curAudioDevOut);
+    m_app.m_preferences.WriteString(stored_key::kCurAudioDevOut, m_app.m_curAudioDevOut);
     if (!changed) return;
     const CWave& wave = m_app.m_wave;
     const int previous = wave.m_outDevice;
@@ -213,7 +213,7 @@ void DeviceRow::OnOutDeviceChange() {
     if (!m_window.Report(m_app.m_transport.SelectOutput(s, wave.m_outBits, wave.m_outRate))) {
         Combo(kIdOutputDevice)->setCurrentIndex(previous);
         CopyName(m_app.m_curAudioDevOut, Combo(kIdOutputDevice)->itemText(previous));
-        m_app.m_preferences.WriteString("CurAudioDevOut", m_app.m_curAudioDevOut);
+        m_app.m_preferences.WriteString(stored_key::kCurAudioDevOut, m_app.m_curAudioDevOut);
         if (generator && !wave.InputOpen()) m_window.m_display.EmptySpectrum();
     }
     m_window.ShowTransport();

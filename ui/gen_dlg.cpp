@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "core/stored_values.h"
 #include "core/app.h"
 #include "core/generator_prefs.h"
 #include "res/control_ids.h"
@@ -104,15 +105,15 @@ int CGenDlg::OnInitDialog() {
     SetLamp(false);
     Control(kIdGenSaturation)->setEnabled(false);
 
-    m_app.Set20kFilter(prefs.ReadInt("GEN0_20KHZ_FILTER", 1) != 0);
+    m_app.Set20kFilter(prefs.ReadInt(stored_key::kGen20kFilter, 1) != 0);
     Button(kIdGenFilter20k)->setChecked(m_app.m_gen20kFilter != 0);
-    m_app.m_wavGen.SetDither(prefs.ReadInt("GEN_DITHER", 1) != 0);
+    m_app.m_wavGen.SetDither(prefs.ReadInt(stored_key::kGenDither, 1) != 0);
     Button(kIdGenDither)->setChecked(m_app.m_wavGen.Dither());
     for (int t = 0; t < kGenSources; ++t)
         Button(kIdGenRouting + 5 * t + ColumnOfMode(m_app.m_genOutMode[t]))->setChecked(true);
     for (int t = 0; t < kGenTones; ++t)
         Button(kIdGenWaveform + 5 * t + m_app.m_genWaveform[t])->setChecked(true);
-    m_app.SetPinkNoise(prefs.ReadInt("GEN_PINK_NOISE", 0) != 0);
+    m_app.SetPinkNoise(prefs.ReadInt(stored_key::kGenPinkNoise, 0) != 0);
     Button(m_app.m_genPinkNoise ? kIdGenPink : kIdGenWhite)->setChecked(true);
 
     m_app.m_wavGen.Prepare(m_app.m_wave.m_outRate);

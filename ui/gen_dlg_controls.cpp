@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/stored_values.h"
 #include "core/app.h"
 #include "core/generator_prefs.h"
 #include "platform/path_text.h"
@@ -173,18 +174,18 @@ void CGenDlg::OnWaveform(int tone, int waveform) {
 
 void CGenDlg::OnNoiseColour(bool pink) {
     m_app.SetPinkNoise(pink);
-    m_app.m_preferences.WriteInt("GEN_PINK_NOISE", m_app.m_genPinkNoise);
+    m_app.m_preferences.WriteInt(stored_key::kGenPinkNoise, m_app.m_genPinkNoise);
 }
 
 // The output's dither: stored at once, taken by the engine from its next frame.
 void CGenDlg::OnDither() {
     const bool on = Button(kIdGenDither)->isChecked();
     m_app.m_wavGen.SetDither(on);
-    m_app.m_preferences.WriteInt("GEN_DITHER", on ? 1 : 0);
+    m_app.m_preferences.WriteInt(stored_key::kGenDither, on ? 1 : 0);
 }
 
 void CGenDlg::On20kFilter() {
     m_app.Set20kFilter(Button(kIdGenFilter20k)->isChecked());
-    m_app.m_preferences.WriteInt("GEN0_20KHZ_FILTER", m_app.m_gen20kFilter);
+    m_app.m_preferences.WriteInt(stored_key::kGen20kFilter, m_app.m_gen20kFilter);
     m_app.m_wavGen.RefreshAllTones();
 }

@@ -26,7 +26,6 @@ constexpr int kMaxRows = 8;  // THD, THD+N, SINAD, SNR, noise, IMD, clock offset
 constexpr int kGapFromMain = 8;
 constexpr double kBigFontScale = 2.4;
 constexpr char kAveragingKey[] = "READINGS_AVERAGE";
-constexpr char kLoopModeKey[] = "LOOP_MODE";
 constexpr char kPlaceXKey[] = "READINGS_X";
 constexpr char kPlaceYKey[] = "READINGS_Y";
 
@@ -207,7 +206,7 @@ void CReadingsDlg::OnAveraging() {
 void CReadingsDlg::OnLoopMode() {
     const bool on = m_loopMode->isChecked();
     m_app.m_transport.SetLoopMode(on);
-    m_app.m_preferences.WriteInt(kLoopModeKey, on ? 1 : 0);
+    m_app.m_preferences.WriteInt(stored_key::kLoopMode, on ? 1 : 0);
     if (m_transportChanged) m_transportChanged();
 }
 

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <cstring>
 
+#include "core/stored_values.h"
 #include "platform/path_text.h"
 #include "res/control_ids.h"
 #include "ui/file_dialogs.h"
@@ -164,7 +165,7 @@ void CVarnelDlg::OnOpenInputWavFile() {
 void CVarnelDlg::StartFilePlayback(const QString& path) {
     const QByteArray local = path.toLocal8Bit();
     std::strncpy(m_app.m_curAudioFileInPath, GetPathDirectory(local.constData()), kPathBytes - 1);
-    m_app.m_preferences.WriteString("CurAudioFileInPath", m_app.m_curAudioFileInPath);
+    m_app.m_preferences.WriteString(stored_key::kCurAudioFileInPath, m_app.m_curAudioFileInPath);
     // The name without folder and extension; a name whose only dot leads it is kept whole.
     QString name = QFileInfo(path).fileName();
     if (name.isEmpty()) name = path;
@@ -213,7 +214,7 @@ void CVarnelDlg::OnRecord() {
         StopRecording();
         return;
     }
-    m_app.m_preferences.ReadString("CurAudioFileOutPath", m_app.m_curAudioFileOutPath, m_app.m_defaultDir);
+    m_app.m_preferences.ReadString(stored_key::kCurAudioFileOutPath, m_app.m_curAudioFileOutPath, m_app.m_defaultDir);
     const std::optional<QString> chosen =
         AskSaveWavFile(this, QString::fromLocal8Bit(m_app.m_curAudioFileOutPath));
     if (!chosen) {
@@ -223,7 +224,7 @@ void CVarnelDlg::OnRecord() {
     const QByteArray path = chosen->toLocal8Bit();
     if (PrintableLength(path.constData()) > 0) {
         std::strncpy(m_app.m_curAudioFileOutPath, GetPathDirectory(path.constData()), kPathBytes - 1);
-        m_app.m_preferences.WriteString("CurAudioFileOutPath", m_app.m_curAudioFileOutPath);
+        m_app.m_preferences.WriteString(stored_key::kCurAudioFileOutPath, m_app.m_curAudioFileOutPath);
     }
     if (PrintableLength(path.constData()) == 0 || PrintableLength(path.constData()) != path.size()) {
         ShowMessageBox(this, "No valid File Name", "Varnel");
