@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "ui/dialog_units.h"
+#include "ui/window_placement.h"
 
 namespace {
 
@@ -13,11 +14,6 @@ constexpr int kPadX = 4, kPadY = 2;
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 constexpr int kBelowPointer = 20;  // a tip opens under the pointer, clear of the cursor's arrow
 const QColor kBackground(255, 240, 140);
-
-// Whether the window system, not the program, decides where windows go on the screen.
-bool PlatformPlacesWindows() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
 
 }  // namespace
 

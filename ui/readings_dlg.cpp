@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "ui/app_icons.h"
 #include "ui/harmonic_bars.h"
 #include "ui/template_builder.h"
+#include "ui/window_placement.h"
 
 namespace {
 
@@ -148,14 +150,24 @@ void CReadingsDlg::BuildRows() {
     }
 }
 
-// Where the panel was last, or just right of the main window the first time.
+// Where the panel was last, or beside the main window the first time; on the screen's free area
+// either way (a screen narrower than both windows, a stored place on a screen no longer there).
 void CReadingsDlg::PlaceBeside(QWidget* mainWindow) {
     const int32_t x = ReadStoredInt(m_app.m_preferences, kPlaceXKey);
     const int32_t y = ReadStoredInt(m_app.m_preferences, kPlaceYKey);
-    if (x != kNoStoredPlace && y != kNoStoredPlace)
-        move(x, y);
-    else if (mainWindow != nullptr)
-        move(mainWindow->frameGeometry().right() + kGapFromMain, mainWindow->frameGeometry().top());
+    const bool stored = x != kNoStoredPlace && y != kNoStoredPlace;
+    if (!stored && mainWindow == nullptr) return;
+    const QScreen* screen = mainWindow != nullptr ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr || PlatformPlacesWindows()) {
+        if (stored) move(x, y);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    // The panel's frame is not known before it is shown: the main window's decorations stand for it.
+    QSize panelSize = sizeHint().expandedTo(size());
+    if (mainWindow != nullptr) panelSize += mainWindow->frameGeometry().size() - mainWindow->geometry().size();
+    move(stored ? KeepInside(QPoint(x, y), panelSize, area)
+                : ::PlaceBeside(mainWindow->frameGeometry(), panelSize, area, kGapFromMain));
 }
 
 void CReadingsDlg::Refresh() {

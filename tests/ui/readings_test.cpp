@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
@@ -71,7 +72,12 @@ TEST_F(ReadingsTest, OpensBesideTheMainWindowAndASecondPressRaisesIt) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isWindow());
     EXPECT_EQ(panel->parent(), nullptr);
-    EXPECT_GE(panel->pos().x(), dlg->frameGeometry().right());
+    // Beside the main window where the screen has room, and wholly on the screen's free area.
+    const QRect area = dlg->screen()->availableGeometry();
+    const QRect main = dlg->frameGeometry();
+    EXPECT_TRUE(area.contains(panel->frameGeometry()));
+    if (area.right() - main.right() >= panel->frameGeometry().width() + 8)
+        EXPECT_GT(panel->pos().x(), main.right());
     panel->showMinimized();
     Click(kIdReadings);
     EXPECT_EQ(CReadingsDlg::Open(), panel);
