@@ -92,23 +92,10 @@ peer_cleanup() {
 
 # peer_round N: appends "peer CPU-ms-per-update updates/s updates/s" to $work/rounds.
 peer_round() {
-  local display window before after updates hz up=0
-  # A display number nobody holds, whose server answers (a loaded machine may take seconds).
-  for display in $(seq 140 180); do
-    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-    Xvfb ":$display" -screen 0 1400x960x24 -nolisten tcp >/dev/null 2>&1 &
-    PEER_X_PID=$!
-    for _ in $(seq 150); do
-      kill -0 "$PEER_X_PID" 2>/dev/null || break
-      # Our own server must answer, not one of another run on the same number.
-      DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && sleep 0.2 && kill -0 "$PEER_X_PID" 2>/dev/null && { up=1; break; }
-      sleep 0.1
-    done
-    [ "$up" = 1 ] && break
-    kill "$PEER_X_PID" 2>/dev/null || true
-  done
-  [ "$up" = 1 ] || { echo "peer round $1: no X server could be started" >&2; return 1; }
-  export DISPLAY=":$display"
+  local window before after updates hz
+  # A loaded machine may take seconds to bring its server up.
+  varnel_start_x 140 180 150 || { echo "peer round $1: no X server could be started" >&2; return 1; }
+  PEER_X_PID=$X_PID
   jaaa -A -C "$capture" -r 48000 >"$work/peer.$1.log" 2>&1 &
   PEER_PID=$!
   window=$(top_window 'jaaa')

@@ -58,7 +58,7 @@ void GeneratorControl::AnalyseGenerator() {
     analysis::StopSpectrumRun(m_app);
     m_window.m_settings.FillRangeList(m_app.m_sampleRate);
     analysis::SetUpTransform(m_app);
-    m_window.m_display.StartSpectrumDisplay();
+    m_window.m_display.StartSheetDisplay();
     m_window.m_display.RedrawSheet();
     m_window.m_display.SetGroupTitle(kGeneratorTitle);
     m_window.RefreshScope();

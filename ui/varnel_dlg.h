@@ -19,7 +19,7 @@
 #include "ui/device_row.h"
 #include "ui/generator_control.h"
 #include "ui/settings_column.h"
-#include "ui/spectrum_display.h"
+#include "ui/sheet_display.h"
 #include "ui/window_tick_host.h"
 
 class QAbstractButton;
@@ -104,7 +104,7 @@ class CVarnelDlg : public QDialog {
     CAcquisitionTick m_tick;
     GeneratorControl m_generator;
     SettingsColumn m_settings;
-    SpectrumDisplay m_display;
+    SheetDisplay m_display;
     DeviceRow m_devices;
     SheetWidget* m_sheet = nullptr;
     QGroupBox* m_group = nullptr;

@@ -90,14 +90,14 @@ void CVarnelDlg::FollowAnalysedFormat() {
 void CVarnelDlg::SuspendStreams(bool releaseOutput) {
     m_display.m_reqStartSpectrum = m_app.m_spectrumRunning != 0;
     m_app.m_transport.StopAll(releaseOutput);
-    if (m_app.m_spectrumRunning) m_display.StopSpectrumDisplay();
+    if (m_app.m_spectrumRunning) m_display.StopSheetDisplay();
     ShowTransport();
 }
 
 // Starts the spectrum display again if a suspend stopped it and a source is left; 0 without a source.
 int CVarnelDlg::RestartStreams() {
     const bool source = m_app.m_transport.State().source != SourceKind::kNone;
-    if (m_display.m_reqStartSpectrum && source) m_display.StartSpectrumDisplay();
+    if (m_display.m_reqStartSpectrum && source) m_display.StartSheetDisplay();
     m_display.m_reqStartSpectrum = false;
     ShowTransport();
     return source ? 1 : 0;
@@ -105,7 +105,7 @@ int CVarnelDlg::RestartStreams() {
 
 void CVarnelDlg::CloseInputFile() {
     if (!m_app.m_wave.WavFileOpen()) return;
-    if (m_app.m_spectrumRunning) m_display.StopSpectrumDisplay();
+    if (m_app.m_spectrumRunning) m_display.StopSheetDisplay();
     m_app.m_transport.CloseSource();
     m_inputWavName.clear();
     m_display.SetGroupTitle("Spectrum");
@@ -123,14 +123,14 @@ void CVarnelDlg::OnOpenAudioInput() {
     const bool opened = Report(m_app.m_transport.OpenInput());
     if (opened) {
         FollowAnalysedFormat();
-        if (!m_app.m_spectrumRunning) m_display.StartSpectrumDisplay();
+        if (!m_app.m_spectrumRunning) m_display.StartSheetDisplay();
         m_display.SetGroupTitle("Spectrum of the Audio Input Signal");
     }
     ShowTransport();  // after a failure: the buttons as they were before the click
 }
 
 void CVarnelDlg::CloseAudioInput() {
-    if (m_app.m_spectrumRunning) m_display.StopSpectrumDisplay();
+    if (m_app.m_spectrumRunning) m_display.StopSheetDisplay();
     m_app.m_transport.CloseSource();
     m_display.SetGroupTitle("Spectrum");
     m_display.RedrawSheet();
@@ -176,7 +176,7 @@ void CVarnelDlg::StartFilePlayback(const QString& path) {
     const CWave& wave = m_app.m_wave;
     m_devices.LockOutFormat(wave.m_fileBits, wave.m_fileRate);
     FollowAnalysedFormat();
-    m_display.StartSpectrumDisplay();
+    m_display.StartSheetDisplay();
 }
 
 void CVarnelDlg::OnPlay() {
@@ -184,14 +184,14 @@ void CVarnelDlg::OnPlay() {
     if (state.playing && !state.paused) {
         m_app.m_transport.StopPlaying();
     } else if (Report(m_app.m_transport.Play()) && !m_app.m_spectrumRunning) {
-        m_display.StartSpectrumDisplay();
+        m_display.StartSheetDisplay();
     }
     ShowTransport();
 }
 
 void CVarnelDlg::OnStartSpectrum() {
     if (m_app.m_spectrumRunning) {
-        m_display.StopSpectrumDisplay();
+        m_display.StopSheetDisplay();
         ShowTransport();
         return;
     }
@@ -203,7 +203,7 @@ void CVarnelDlg::OnStartSpectrum() {
     }
     m_app.m_fft.ComputeWindow(m_app.m_windowType, m_app.m_fftLength);
     m_app.m_fft.Setup(m_app.m_fftLength);
-    m_display.StartSpectrumDisplay();
+    m_display.StartSheetDisplay();
     ShowTransport();
 }
 

@@ -1,5 +1,6 @@
 # Runs varnel on a private X server and drives it as a user would. Sourced by the benchmark and the
 # screenshot script; needs Xvfb and xdotool (scripts/install-deps.sh installs them).
+#   varnel_start_x FIRST LAST TRIES                  starts a private Xvfb on a free display number
 #   varnel_start BUILD CONFIG_DIR [NAME=VALUE ...]   starts Xvfb and varnel with these stored settings
 #   varnel_open_file PATH                            opens a WAV file through the window's file dialog
 #   varnel_fill_file_dialog TITLE PATH               answers an open or save dialog with PATH
@@ -19,6 +20,28 @@ varnel_need_x_tools() {
   fi
 }
 
+# varnel_start_x FIRST LAST TRIES: a private X server on the first display number from FIRST to LAST
+# that nobody holds and whose server answers within TRIES tenths of a second (a server that does not
+# come up moves on to the next number). Sets X_PID and exports DISPLAY; 1 when none came up.
+varnel_start_x() {
+  local display up=0
+  for display in $(seq "$1" "$2"); do
+    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
+    Xvfb ":$display" -screen 0 1400x960x24 -nolisten tcp >/dev/null 2>&1 &
+    X_PID=$!
+    for _ in $(seq "$3"); do
+      kill -0 "$X_PID" 2>/dev/null || break
+      # Our own server must answer, not one of an earlier run still on its way out.
+      DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && sleep 0.2 && kill -0 "$X_PID" 2>/dev/null && { up=1; break; }
+      sleep 0.1
+    done
+    [ "$up" = 1 ] && break
+    kill "$X_PID" 2>/dev/null || true
+  done
+  [ "$up" = 1 ] || return 1
+  export DISPLAY=":$display"
+}
+
 varnel_start() {
   local build=$1 config=$2
   shift 2
@@ -29,23 +52,8 @@ varnel_start() {
     echo "CurAudioDevIn=Virtual loop-back input"
     for setting in "$@"; do echo "$setting"; done
   } >"$config/Malvo/Varnel.ini"
-  # A display number nobody holds; a server that does not come up moves on to the next number.
-  local display up=0
-  for display in $(seq 90 130); do
-    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-    Xvfb ":$display" -screen 0 1400x960x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 50); do
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      # Our own server must answer, not one of an earlier run still on its way out.
-      DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && sleep 0.2 && kill -0 "$XVFB_PID" 2>/dev/null && { up=1; break; }
-      sleep 0.1
-    done
-    [ "$up" = 1 ] && break
-    kill "$XVFB_PID" 2>/dev/null || true
-  done
-  [ "$up" = 1 ] || { echo "no X server could be started" >&2; return 1; }
-  export DISPLAY=":$display"
+  varnel_start_x 90 130 50 || { echo "no X server could be started" >&2; return 1; }
+  XVFB_PID=$X_PID
   VARNEL_LOG="$config/varnel.log"
   XDG_CONFIG_HOME="$config" "$build/ui/varnel" >"$VARNEL_LOG" 2>&1 &
   VARNEL_PID=$!

@@ -1,4 +1,4 @@
-#include "ui/spectrum_display.h"
+#include "ui/sheet_display.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -11,15 +11,15 @@
 #include "ui/sheet_widget.h"
 #include "ui/varnel_dlg.h"
 
-SpectrumDisplay::SpectrumDisplay(CVarnelDlg& window)
+SheetDisplay::SheetDisplay(CVarnelDlg& window)
     : m_window(window), m_app(window.m_app), m_pane(window.m_pane) {}
 
-void SpectrumDisplay::ConnectHandlers() {
-    OnClicked(m_window.Button(kIdDynNoiseFloor), &m_window, this, &SpectrumDisplay::OnDynNoiseFloor);
-    OnClicked(m_window.Button(kIdLinearAmp), &m_window, this, &SpectrumDisplay::OnLinearAmp);
+void SheetDisplay::ConnectHandlers() {
+    OnClicked(m_window.Button(kIdDynNoiseFloor), &m_window, this, &SheetDisplay::OnDynNoiseFloor);
+    OnClicked(m_window.Button(kIdLinearAmp), &m_window, this, &SheetDisplay::OnLinearAmp);
 }
 
-void SpectrumDisplay::StartSpectrumDisplay() {
+void SheetDisplay::StartSheetDisplay() {
     m_window.Control(kIdStartSpectrum)->setEnabled(true);
     m_window.Button(kIdStartSpectrum)->setText("Stop Spectrum");
     m_window.SetChecked(kIdStartSpectrum, true);
@@ -28,7 +28,7 @@ void SpectrumDisplay::StartSpectrumDisplay() {
 }
 
 // The last spectrum stays on the sheet.
-void SpectrumDisplay::StopSpectrumDisplay() {
+void SheetDisplay::StopSheetDisplay() {
     analysis::StopSpectrumRun(m_app);
     m_pane.DrawSpectrum();
     m_window.Button(kIdStartSpectrum)->setText("Start Spectrum");
@@ -36,7 +36,7 @@ void SpectrumDisplay::StopSpectrumDisplay() {
     if (m_window.m_sheet != nullptr) m_window.m_sheet->update();
 }
 
-void SpectrumDisplay::ResetAnalysisDisplay() {
+void SheetDisplay::ResetAnalysisDisplay() {
     analysis::StopSpectrumRun(m_app);
     m_reqStartSpectrum = false;
     m_pane.ResetDisplay();
@@ -44,7 +44,7 @@ void SpectrumDisplay::ResetAnalysisDisplay() {
 }
 
 // Stop: the analyser starts again from nothing, for the current window and length.
-void SpectrumDisplay::ResetAfterGeneratorStop() {
+void SheetDisplay::ResetAfterGeneratorStop() {
     m_pane.m_sheetSurface = QImage();
     analysis::DropPendingSpectrum(m_app);
     m_pane.ClearDisplayState();
@@ -57,7 +57,7 @@ void SpectrumDisplay::ResetAfterGeneratorStop() {
 
 // Nothing feeds the analyser any more: the sheet is emptied, the spectrum display switched off and
 // the title put back, so no last spectrum stays on the screen as if live.
-void SpectrumDisplay::EmptySpectrum() {
+void SheetDisplay::EmptySpectrum() {
     analysis::StopSpectrumRun(m_app);
     m_pane.m_labelsShown = 0;
     m_reqStartSpectrum = false;
@@ -66,11 +66,11 @@ void SpectrumDisplay::EmptySpectrum() {
     m_window.ShowTransport();
 }
 
-void SpectrumDisplay::SetGroupTitle(const QString& title) {
+void SheetDisplay::SetGroupTitle(const QString& title) {
     m_window.m_group->setTitle(title);
 }
 
-void SpectrumDisplay::RedrawSheet() {
+void SheetDisplay::RedrawSheet() {
     m_pane.m_sheetSurface = QImage();
     PaintPane();
 }
@@ -78,7 +78,7 @@ void SpectrumDisplay::RedrawSheet() {
 // The spectrum paint: the pane surface is brought up to date (a new spectrum drawn, or the sheet
 // rebuilt) and only what changed on it is repainted, at once. A window that is not shown drops the
 // change: showing it again repaints the whole sheet.
-void SpectrumDisplay::PaintPane() {
+void SheetDisplay::PaintPane() {
     if (!m_pane.OnPaint()) return;
     if (m_window.m_sheet != nullptr) m_window.m_sheet->Actions().RefreshReadout();
     const QRegion changed = m_pane.TakeChangedRegion();
@@ -88,7 +88,7 @@ void SpectrumDisplay::PaintPane() {
 }
 
 // The pending paints finish before the caller goes on: the sheet is rebuilt and shown at once.
-void SpectrumDisplay::FlushRepaint() {
+void SheetDisplay::FlushRepaint() {
     if (m_window.m_ended) return;
     RedrawSheet();
     if (m_window.m_sheet != nullptr) m_window.m_sheet->update();
@@ -96,7 +96,7 @@ void SpectrumDisplay::FlushRepaint() {
 
 // A zoom button picks the amplitude zoom of the linear scale; the sheet is rebuilt for it. True when the
 // press lies on a zoom button (the current zoom's included).
-bool SpectrumDisplay::OnSheetPress(QPoint panePos) {
+bool SheetDisplay::OnSheetPress(QPoint panePos) {
     if (!m_app.m_linearAmp) return false;
     const int zoom = m_pane.ZoomButtonAt(panePos);
     if (zoom < 0) return false;
@@ -106,14 +106,14 @@ bool SpectrumDisplay::OnSheetPress(QPoint panePos) {
     return true;
 }
 
-void SpectrumDisplay::OnDynNoiseFloor() {
+void SheetDisplay::OnDynNoiseFloor() {
     m_pane.m_dynNoiseFloor = m_window.Button(kIdDynNoiseFloor)->isChecked() ? 1 : 0;
     m_app.m_preferences.WriteInt(stored_key::kDynNoiseFloor, m_pane.m_dynNoiseFloor);
     m_pane.m_floorRestart = true;
     m_pane.BuildNoiseKernel();
 }
 
-void SpectrumDisplay::OnLinearAmp() {
+void SheetDisplay::OnLinearAmp() {
     analysis::SetLinearAmplitude(m_app, m_window.Button(kIdLinearAmp)->isChecked());
     m_app.m_preferences.WriteInt(stored_key::kLinearAmp, m_app.m_linearAmp);
     m_pane.m_floorRestart = true;

@@ -11,19 +11,19 @@ class CSpectrumPane;
 class CVarnelApp;
 class CVarnelDlg;
 
-class SpectrumDisplay {
+class SheetDisplay {
   public:
-    explicit SpectrumDisplay(CVarnelDlg& window);
-    SpectrumDisplay(const SpectrumDisplay&) = delete;
-    SpectrumDisplay& operator=(const SpectrumDisplay&) = delete;
+    explicit SheetDisplay(CVarnelDlg& window);
+    SheetDisplay(const SheetDisplay&) = delete;
+    SheetDisplay& operator=(const SheetDisplay&) = delete;
 
     // The two display boxes' handlers answer what the user clicked.
     void ConnectHandlers();
 
     // ---- The display's switch ----
-    void StartSpectrumDisplay();
+    void StartSheetDisplay();
     // The last spectrum stays on the sheet.
-    void StopSpectrumDisplay();
+    void StopSheetDisplay();
     // Everything drawn forgotten, the display off and the transform set up for the current window and
     // length, as in a new window.
     void ResetAnalysisDisplay();
