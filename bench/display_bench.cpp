@@ -8,6 +8,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include "core/acquisition_tick.h"
 #include "core/app.h"
@@ -92,6 +93,52 @@ void BM_DrawSpectrum(benchmark::State& state) {
     state.counters["labels"] = pane.m_labelsShown;
 }
 
+// Successive spectra of two tones over a noise band about 25 dB above the bottom, as a live input
+// gives them, each drawn over the previous one and its changed pixels copied into a window-sized
+// image, as the window shows them. Argument: peak labels.
+void BM_NoisySpectrumToScreen(benchmark::State& state) {
+    EnsureGuiApplication();
+    auto app = MakeApp(48000, 8192, false);
+    app->m_noiseFloorDisp = 1;
+    constexpr int kSpectra = 8;
+    std::vector<std::vector<double>> spectra;
+    // One continuous signal, a spectrum every 1600 samples (30 a second at 48 kHz): each overlaps the
+    // last as a live input's do.
+    std::mt19937 rng(3);
+    std::normal_distribution<double> noise(0.0, 0.4);
+    std::vector<double> signal(8192 + 1600 * kSpectra);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = noise(rng) + 16000.0 * std::sin(2.0 * std::numbers::pi * 997.0 * i / 48000.0) +
+                    1000.0 * std::sin(2.0 * std::numbers::pi * 3001.0 * i / 48000.0);
+    for (int s = 0; s < kSpectra; ++s) {
+        double* in = app->m_fft.m_fftInFull;
+        std::copy(signal.begin() + 1600 * s, signal.begin() + 1600 * s + 8192, in);
+        app->m_fft.ComputeSpectrum(8192, in, app->m_fft.m_specFull);
+        spectra.emplace_back(app->m_fft.m_specFull, app->m_fft.m_specFull + 4096);
+    }
+    CSpectrumPane pane(*app);
+    pane.m_nbPeakLabels = static_cast<int>(state.range(0));
+    pane.OnPaint();
+    QImage screen(1202, 653, QImage::Format_RGB32);
+    screen.fill(Qt::gray);
+    PaneDamage changed;
+    int64_t pixels = 0, frames = 0;
+    for (auto _ : state) {
+        const std::vector<double>& next = spectra[frames % kSpectra];
+        std::copy(next.begin(), next.end(), app->m_fft.m_specFull);
+        pane.DrawSpectrum();
+        pane.TakeChanged(changed);
+        changed.CopyPixels(screen, QPoint(163, 62), pane.m_paneSurface);
+        for (int x = 0; x < 1028; ++x)
+            for (auto layer : {PaneDamage::kBars, PaneDamage::kOver}) {
+                const PaneDamage::Rows rows = changed.Column(x, layer);
+                pixels += rows.Empty() ? 0 : rows.bottom - rows.top + 1;
+            }
+        ++frames;
+    }
+    state.counters["changed_px"] = benchmark::Counter(static_cast<double>(pixels) / std::max<int64_t>(frames, 1));
+}
+
 void BM_BuildSheet(benchmark::State& state) {
     EnsureGuiApplication();
     auto app = MakeApp(48000, 8192, state.range(0) != 0);
@@ -147,6 +194,7 @@ BENCHMARK(BM_AcquisitionTick)
     ->Args({8192, 0})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawSpectrum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoisySpectrumToScreen)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LabelLayoutRestartBound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeparateLabelsAllOnOnePlace)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,8 @@
 # (192 kHz, log layout, N = 16384, 16 labels). The main thread is "varnel" with the lowest number, the
 # tick's thread the next "varnel"; varnel-out is the output device's thread, varnel-output the output
 # thread that feeds it and the analysis.
+# PERF_CALL_GRAPH=dwarf records whole call stacks (through libraries without frame pointers);
+# PERF_KEEP=DIR keeps the two data files there for perf report.
 # Run from the repository after a build: bash bench/window_profile.sh [default|heaviest]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +33,7 @@ varnel_start "$build" "$work/config" "${settings[@]}"
 varnel_open_file "$wav"
 sleep 2  # past the start of the stream
 # perf stops at SIGINT and writes its data; it then exits with a status of its own, which tells nothing.
-perf record -q -F 3999 -g -o "$work/varnel.data" -p "$VARNEL_PID" 2>/dev/null &
+perf record -q -F 3999 --call-graph "${PERF_CALL_GRAPH:-fp}" -o "$work/varnel.data" -p "$VARNEL_PID" 2>/dev/null &
 perf_varnel=$!
 perf record -q -F 3999 -g -o "$work/x.data" -p "$XVFB_PID" 2>/dev/null &
 perf_x=$!
@@ -39,6 +41,7 @@ sleep "$seconds"
 kill -INT "$perf_varnel" "$perf_x"
 wait "$perf_varnel" "$perf_x" || true
 varnel_quit
+if [ -n "${PERF_KEEP:-}" ]; then mkdir -p "$PERF_KEEP" && cp "$work/varnel.data" "$work/x.data" "$PERF_KEEP/"; fi
 
 echo "== $case_name: threads of varnel (share of its samples)"
 perf report -q -i "$work/varnel.data" --no-children --sort pid --stdio -g none 2>/dev/null | grep "%" | head -12 || true

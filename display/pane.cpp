@@ -111,6 +111,7 @@ bool CSpectrumPane::CreatePaneSurface() {
 void CSpectrumPane::CopySheetToPane() {
     m_drawnKnown = false;
     if (m_sheetSurface.isNull() || m_paneSurface.isNull()) return;
+    m_barOnPane.assign(m_paneSurface.width(), 0);
     m_changed.Reset(m_paneSurface.width(), m_paneSurface.height());
     m_changed.AddAll();
     if (m_sheetSurface.size() == m_paneSurface.size() && m_sheetSurface.format() == m_paneSurface.format()) {
@@ -123,20 +124,6 @@ void CSpectrumPane::CopySheetToPane() {
     }
     QPainter painter(&m_paneSurface);
     painter.drawImage(0, 0, m_sheetSurface);
-}
-
-// The pane back to the bare sheet under the bars measured in m_next: only what the last spectrum drew
-// is put back when that is all the pane holds over the sheet, less what the new bars will cover;
-// otherwise the whole sheet is copied. The new spectrum's record then starts with its bars.
-void CSpectrumPane::RestoreSheet() {
-    if (PaneHoldsSheetAndDrawn()) {
-        m_drawn.Restore(m_paneSurface, m_sheetSurface, m_next);
-        m_changed.Merge(m_drawn);
-    } else {
-        CopySheetToPane();
-    }
-    std::swap(m_drawn, m_next);
-    m_next.Clear();
 }
 
 // After a drawing: its area has changed, and the buffers it lies in are remembered.
@@ -155,4 +142,9 @@ QRegion CSpectrumPane::TakeChangedRegion() {
     const QRegion region = m_changed.Region();
     m_changed.Clear();
     return region;
+}
+
+void CSpectrumPane::TakeChanged(PaneDamage& changed) {
+    std::swap(changed, m_changed);
+    m_changed.Reset(m_paneSurface.width(), m_paneSurface.height());
 }

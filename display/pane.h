@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "display/pane_damage.h"
@@ -101,6 +102,8 @@ class CSpectrumPane {
     // The part of m_paneSurface that changed since the last call (everything at first); the window
     // repaints only that.
     QRegion TakeChangedRegion();
+    // The same as a record of pixel columns and rectangles, swapped into changed.
+    void TakeChanged(PaneDamage& changed);
 
     // ---- Display state ----
     // As in a new window: no labels, zoom x1, the floors restarted, nothing averaged, held or marked,
@@ -240,7 +243,7 @@ class CSpectrumPane {
     bool CreatePaneSurface();
     bool CreateSheetSurface();
     void CopySheetToPane();
-    void RestoreSheet();
+    void PutBarsOnSheet();
     void NoteDrawn();
     bool PaneHoldsSheetAndDrawn() const;
     void ReadRange(bool firstEntry);
@@ -271,9 +274,6 @@ class CSpectrumPane {
     void StitchLogColumns(int n);
     void FindCandidates(int firstColumn, int lastColumn);
     void MeasureBars(int firstColumn, int lastColumn);
-    template <typename F>
-    void ForEachBarRun(F&& visit) const;
-    void DrawBars();
     void DrawPeakMarks(int count);
     void DrawFloorLine(int firstColumn, int lastColumn);
     void FinishSpectrum(int peaks);
@@ -289,7 +289,9 @@ class CSpectrumPane {
     // that: known after a whole copy of the sheet, forgotten when either surface is made anew, and
     // checked against the buffers' addresses in case a surface was replaced from outside.
     PaneDamage m_drawn;
-    PaneDamage m_next;  // the bars of the spectrum being drawn, measured before the sheet is put back
+    std::vector<int> m_barOnPane;  // per pixel column, the height of the bar the pane shows there
+    std::vector<int> m_barTop;     // per pixel column, the top row of the new bar (below the baseline: none)
+    std::vector<PaneDamage::Rows> m_barMoved;  // per pixel column, the rows between the old and new tops
     bool m_drawnKnown = false;
     const uchar* m_drawnPaneBits = nullptr;
     const uchar* m_drawnSheetBits = nullptr;

@@ -32,8 +32,8 @@ bool Outranks(const ColumnLevel& level, const ColumnLevel& held) {
 //  1. first drawn column j from the lowest analysed frequency;
 //  2. column envelope of m_specFull, noise floor, candidates, peak selection and interpolation, all
 //     while the tick cannot write the spectra;
-//  3. bar heights of columns j..P-1; the sheet put back where the previous spectrum drew, except
-//     under the new bars' solid part; the bars;
+//  3. bar heights of columns j..P-1; the sheet put back where the previous spectrum drew, and the
+//     bars grown or shrunk to their new heights; the peak-hold trace behind them;
 //  4. peak marks;
 //  5. noise-floor line, when the dynamic floor is shown;
 //  6. labels of the strongest peaks; the flat floor's restart is done.
@@ -60,9 +60,8 @@ void CSpectrumPane::DrawSpectrum() {
         peaks = InterpolatePeaks(SelectPeaks(first, columns - 1));
     }
     MeasureBars(first, columns - 1);
-    RestoreSheet();
+    PutBarsOnSheet();
     DrawHoldTrace(first, columns - 1);
-    DrawBars();
     DrawPeakMarks(peaks);
     if (m_dynNoiseFloor && m_app.m_noiseFloorDisp) DrawFloorLine(first - 1, columns - 1);
     DrawMarkers();
@@ -92,9 +91,8 @@ void CSpectrumPane::DrawLogSpectrum() {
         peaks = InterpolatePeaks(SelectPeaks(kFirstLogPeakColumn, kLogColumns - 1));
     }
     MeasureBars(1, kLogColumns - 1);
-    RestoreSheet();
+    PutBarsOnSheet();
     DrawHoldTrace(1, kLogColumns - 1);
-    DrawBars();
     DrawPeakMarks(peaks);
     if (m_dynNoiseFloor && m_app.m_noiseFloorDisp) DrawFloorLine(1, kLogColumns - 1);
     DrawMarkers();
@@ -183,60 +181,6 @@ void CSpectrumPane::FindCandidates(int firstColumn, int lastColumn) {
         const int excess = m_column[c].height - m_noiseFloor[c];
         if (excess > kCandidateExcess) m_candidate[c] = {excess, m_column[c].bin, m_column[c].spectrum};
     }
-}
-
-// The measured bars in runs of the drawn-area record's columns.
-template <typename F>
-void CSpectrumPane::ForEachBarRun(F&& visit) const {
-    const int x0 = m_plotLeft + 1;
-    for (int start = m_barFirst; start <= m_barLast;) {
-        const int end = std::min(((x0 + start) / PaneDamage::kRun + 1) * PaneDamage::kRun - 1 - x0, m_barLast);
-        visit(start, end);
-        start = end + 1;
-    }
-}
-
-// Bar heights of columns firstColumn..lastColumn (clipped to the surface) into m_barHeight, and their
-// area run by run into m_next, with the rows every column of a run fills.
-void CSpectrumPane::MeasureBars(int firstColumn, int lastColumn) {
-    m_next.Reset(m_paneSurface.width(), m_paneSurface.height());
-    const int x0 = m_plotLeft + 1;  // bars stand one pixel right of their column
-    m_barFirst = std::max({firstColumn, 0, -x0});
-    m_barLast = std::min({lastColumn, kPaneColumns - 1, m_paneSurface.width() - 1 - x0});
-    const bool linear = m_app.m_linearAmp != 0;
-    const int zoom = Zoom();
-    for (int c = m_barFirst; c <= m_barLast; ++c) {
-        const int b = linear ? LinearHeight(m_column[c].value, zoom) : m_column[c].height;
-        m_barHeight[c] = std::min(b, kMaxBarHeight);
-    }
-    const int baseline = m_paneHeight - m_plotBottom - 1;
-    ForEachBarRun([&](int start, int end) {
-        const auto [shortest, tallest] = std::minmax_element(m_barHeight + start, m_barHeight + end + 1);
-        if (*tallest > 0) m_next.AddBars(x0 + start, x0 + end, baseline - *tallest + 1, baseline - *shortest + 1, baseline);
-    });
-}
-
-// One vertical bar per column, from the baseline up, written row by row straight into the surface so
-// that the inner loop runs along a scan line. Each run of columns goes only as high as its tallest
-// bar: above the noise most runs stop early, and only a peak's run goes on up.
-void CSpectrumPane::DrawBars() {
-    const int x0 = m_plotLeft + 1;
-    const QRgb red = SharedDrawingObjects().m_pens[kSlotCurve].color().rgb();
-    const int baseline = m_paneHeight - m_plotBottom - 1;
-    const int rows = m_paneSurface.height();
-    const qsizetype stride = m_paneSurface.bytesPerLine();
-    uchar* const bits = m_paneSurface.bits();
-    ForEachBarRun([&](int start, int end) {
-        const int tallest = *std::max_element(m_barHeight + start, m_barHeight + end + 1);
-        for (int d = 1; d <= tallest; ++d) {
-            const int y = baseline - d + 1;
-            if (y < 0) break;
-            if (y >= rows) continue;
-            QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride) + x0;
-            for (int c = start; c <= end; ++c)
-                row[c] = m_barHeight[c] >= d ? red : row[c];
-        }
-    });
 }
 
 void CSpectrumPane::DrawPeakMarks(int count) {

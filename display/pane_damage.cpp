@@ -46,20 +46,28 @@ int BandEdge(const std::vector<Span>& spans, int first, int last, int64_t width,
 void PaneDamage::Reset(int width, int height) {
     m_width = std::max(width, 0);
     m_height = std::max(height, 0);
-    m_runs.assign((m_width + kRun - 1) / kRun, Unused());
+    for (std::vector<Rows>& columns : m_columns) columns.assign(m_width, None());
+    m_firstUsed = 0;
+    m_lastUsed = m_width - 1;
     Clear();
 }
 
 void PaneDamage::Clear() {
-    std::fill(m_runs.begin(), m_runs.end(), Unused());
+    if (m_firstUsed <= m_lastUsed)
+        for (std::vector<Rows>& columns : m_columns)
+            std::fill(columns.begin() + m_firstUsed, columns.begin() + m_lastUsed + 1, None());
+    m_firstUsed = m_width;
+    m_lastUsed = -1;
     m_rectCount = 0;
     m_whole = false;
-    m_merged = false;
 }
 
 bool PaneDamage::Empty() const {
     if (m_whole || m_rectCount > 0) return false;
-    return std::all_of(m_runs.begin(), m_runs.end(), [](const Run& r) { return r.drawn.Empty(); });
+    for (const std::vector<Rows>& columns : m_columns)
+        for (int x = m_firstUsed; x <= m_lastUsed; ++x)
+            if (!columns[x].Empty()) return false;
+    return true;
 }
 
 bool PaneDamage::Clip(int& xFirst, int& xLast, int& top, int& bottom) const {
@@ -70,26 +78,14 @@ bool PaneDamage::Clip(int& xFirst, int& xLast, int& top, int& bottom) const {
     return xFirst <= xLast && top <= bottom;
 }
 
-void PaneDamage::AddSpan(int xFirst, int xLast, int top, int bottom) {
+void PaneDamage::AddSpan(int xFirst, int xLast, int top, int bottom, Layer layer) {
     if (!Clip(xFirst, xLast, top, bottom)) return;
-    for (int run = xFirst / kRun; run <= xLast / kRun; ++run)
-        for (Rows* rows : {&m_runs[run].drawn, &m_runs[run].other}) {
-            rows->top = std::min(rows->top, top);
-            rows->bottom = std::max(rows->bottom, bottom);
-        }
-}
-
-// A run counts as solid only when the bars fill all its columns; a second set of bars in the same run
-// leaves the first one's solid part as it is (a smaller solid part is always safe).
-void PaneDamage::AddBars(int xFirst, int xLast, int top, int solidTop, int bottom) {
-    if (!Clip(xFirst, xLast, top, bottom)) return;
-    solidTop = std::max(solidTop, top);
-    for (int run = xFirst / kRun; run <= xLast / kRun; ++run) {
-        Run& r = m_runs[run];
-        r.drawn = {std::min(r.drawn.top, top), std::max(r.drawn.bottom, bottom)};
-        const bool whole = xFirst <= run * kRun && xLast >= run * kRun + kRun - 1;
-        if (whole && r.solid.Empty() && solidTop <= bottom) r.solid = {solidTop, bottom};
+    for (int x = xFirst; x <= xLast; ++x) {
+        Rows& rows = m_columns[layer][x];
+        rows = {std::min(rows.top, top), std::max(rows.bottom, bottom)};
     }
+    m_firstUsed = std::min(m_firstUsed, xFirst);
+    m_lastUsed = std::max(m_lastUsed, xLast);
 }
 
 void PaneDamage::AddRect(const QRect& rect) {
@@ -108,101 +104,110 @@ void PaneDamage::AddAll() {
 
 void PaneDamage::Merge(const PaneDamage& other) {
     m_whole = m_whole || other.m_whole;
-    const size_t runs = std::min(m_runs.size(), other.m_runs.size());
-    for (size_t run = 0; run < runs; ++run) {
-        Run& r = m_runs[run];
-        const Run& o = other.m_runs[run];
-        r.drawn = {std::min(r.drawn.top, o.drawn.top), std::max(r.drawn.bottom, o.drawn.bottom)};
-        r.other = {std::min(r.other.top, o.other.top), std::max(r.other.bottom, o.other.bottom)};
-        r.solid = m_merged ? Rows{std::max(r.solid.top, o.solid.top), std::min(r.solid.bottom, o.solid.bottom)}
-                           : o.solid;
+    const int first = other.m_firstUsed, last = std::min(other.m_lastUsed, m_width - 1);
+    for (int layer = 0; layer < kLayers; ++layer)
+        for (int x = first; x <= last; ++x) {
+            const Rows& o = other.m_columns[layer][x];
+            Rows& rows = m_columns[layer][x];
+            rows = {std::min(rows.top, o.top), std::max(rows.bottom, o.bottom)};
+        }
+    if (first <= last) {
+        m_firstUsed = std::min(m_firstUsed, first);
+        m_lastUsed = std::max(m_lastUsed, last);
     }
-    m_merged = true;
     for (int i = 0; i < other.m_rectCount; ++i)
         AddRect(other.m_rects[i]);
 }
 
-void PaneDamage::Restore(QImage& pane, const QImage& sheet, const PaneDamage& next) const {
+PaneDamage::Rows PaneDamage::Column(int x, Layer layer) const {
+    if (x < 0 || x >= m_width) return None();
+    return m_columns[layer][x];
+}
+
+// Column by column down the rows each holds: a spectrum changes a few rows round each bar's top, and
+// consecutive columns share the cache lines and memory pages of those rows.
+void PaneDamage::CopyPixels(QImage& target, QPoint at, const QImage& source) const {
+    const QRect bounds = QRect(0, 0, m_width, m_height) & source.rect() & target.rect().translated(-at);
+    if (bounds.isEmpty()) return;
     if (m_whole) {
-        CopyArea(pane, sheet, QRect(0, 0, m_width, m_height));
+        CopyShifted(target, at, source, bounds.translated(at));
         return;
     }
-    auto copyRows = [&](int run, int top, int bottom) {
-        if (top <= bottom) CopyArea(pane, sheet, QRect(Left(run), top, Left(run + 1) - Left(run), bottom - top + 1));
-    };
-    for (int run = 0; run < static_cast<int>(m_runs.size()); ++run) {
-        const Rows& drawn = m_runs[run].drawn;
-        if (drawn.Empty()) continue;
-        const Rows covered = run < static_cast<int>(next.m_runs.size()) ? next.m_runs[run].solid : None();
-        if (covered.Empty()) {
-            copyRows(run, drawn.top, drawn.bottom);
-            continue;
+    const qsizetype to = target.bytesPerLine(), from = source.bytesPerLine();
+    uchar* const targetBits = target.bits();
+    const uchar* const sourceBits = source.constBits();
+    const int first = std::max(m_firstUsed, bounds.left()), last = std::min(m_lastUsed, bounds.right());
+    for (const std::vector<Rows>& columns : m_columns)
+        for (int x = first; x <= last; ++x) {
+            const int top = std::max(columns[x].top, bounds.top());
+            const int bottom = std::min(columns[x].bottom, bounds.bottom());
+            uchar* out = targetBits + (top + at.y()) * to + static_cast<qsizetype>(x + at.x()) * 4;
+            const uchar* in = sourceBits + top * from + static_cast<qsizetype>(x) * 4;
+            for (int y = top; y <= bottom; ++y, out += to, in += from)
+                *reinterpret_cast<uint32_t*>(out) = *reinterpret_cast<const uint32_t*>(in);
         }
-        copyRows(run, drawn.top, std::min(drawn.bottom, covered.top - 1));
-        copyRows(run, std::max(drawn.top, covered.bottom + 1), drawn.bottom);
-    }
     for (int i = 0; i < m_rectCount; ++i)
-        CopyArea(pane, sheet, m_rects[i]);
+        CopyShifted(target, at, source, (m_rects[i] & bounds).translated(at));
 }
 
 int PaneDamage::Left(int run) const {
     return std::min(run * kRun, m_width);
 }
 
-// Each run's rows less the rows that stayed solid (below whatever else was drawn there), when those lie
-// at one end of them; then one band across all runs and one rectangle per stretch of runs reaching
-// equally far above the band or below it. Under a
-// noisy spectrum that is the noise band above the bars' common base and a narrow rectangle per peak;
-// under a clean one, the floor line's band and the peaks above and below it.
 QRegion PaneDamage::Region() const {
     if (m_whole) return QRegion(0, 0, m_width, m_height);
-    const int runs = static_cast<int>(m_runs.size());
-    std::vector<Span> spans(runs, Span{m_height, -1});
-    int first = -1, last = -1;
-    for (int run = 0; run < runs; ++run) {
-        const Run& r = m_runs[run];
-        if (r.drawn.Empty()) continue;
-        Rows still = r.solid;
-        if (!r.other.Empty() && r.other.bottom >= still.top) still.top = std::max(still.top, r.other.bottom + 1);
-        Span span{r.drawn.top, r.drawn.bottom};
-        if (!still.Empty() && still.bottom == span.second) span.second = std::min(span.second, still.top - 1);
-        // Rows in steps of kRowStep, so that neighbouring runs of about the same height share a
-        // rectangle.
-        if (Used(span))
-            span = {span.first / kRowStep * kRowStep, std::min((span.second / kRowStep + 1) * kRowStep - 1, m_height - 1)};
-        spans[run] = span;
-        if (!Used(span)) continue;
-        if (first < 0) first = run;
-        last = run;
-    }
     QRegion region;
-    if (first >= 0) {
-        const int64_t width = Left(last + 1) - Left(first);
-        const int bandTop = BandEdge(spans, first, last, width, true);
-        const int bandBottom = BandEdge(spans, first, last, width, false);
-        if (bandTop <= bandBottom)
-            region += QRect(Left(first), bandTop, Left(last + 1) - Left(first), bandBottom - bandTop + 1);
-        // Stretches of used runs that reach equally far past the band on one side.
-        auto addStretches = [&](auto reaches, auto rows) {
-            for (int run = first; run <= last;) {
-                if (!Used(spans[run]) || !reaches(spans[run])) {
-                    ++run;
-                    continue;
-                }
-                const auto [top, bottom] = rows(spans[run]);
-                int end = run + 1;
-                while (end <= last && Used(spans[end]) && reaches(spans[end]) && rows(spans[end]) == Span{top, bottom})
-                    ++end;
-                region += QRect(Left(run), top, Left(end) - Left(run), bottom - top + 1);
-                run = end;
-            }
-        };
-        addStretches([&](const Span& s) { return s.first < bandTop; },
-                     [&](const Span& s) { return Span{s.first, bandTop - 1}; });
-        addStretches([&](const Span& s) { return s.second > bandBottom; },
-                     [&](const Span& s) { return Span{bandBottom + 1, s.second}; });
-    }
+    for (int layer = 0; layer < kLayers; ++layer)
+        AddRegion(region, static_cast<Layer>(layer));
     for (int i = 0; i < m_rectCount; ++i)
         region += m_rects[i];
     return region;
+}
+
+// Each run's rows of the layer, in steps of kRowStep so that neighbouring runs of about the same height
+// share a rectangle; then one band across all runs and one rectangle per stretch of runs reaching
+// equally far above the band or below it. Under a noisy spectrum the bars' layer is the band where the
+// noise's tops move and a narrow rectangle per peak; the other layer the floor line's band.
+void PaneDamage::AddRegion(QRegion& region, Layer layer) const {
+    const int runs = (m_width + kRun - 1) / kRun;
+    std::vector<Span> spans(runs, Span{m_height, -1});
+    int first = -1, last = -1;
+    for (int x = m_firstUsed; x <= m_lastUsed; ++x) {
+        const Rows& rows = m_columns[layer][x];
+        if (rows.Empty()) continue;
+        Span& span = spans[x / kRun];
+        span = {std::min(span.first, rows.top), std::max(span.second, rows.bottom)};
+    }
+    for (int run = 0; run < runs; ++run) {
+        Span& span = spans[run];
+        if (!Used(span)) continue;
+        span = {span.first / kRowStep * kRowStep, std::min((span.second / kRowStep + 1) * kRowStep - 1, m_height - 1)};
+        if (first < 0) first = run;
+        last = run;
+    }
+    if (first < 0) return;
+    const int64_t width = Left(last + 1) - Left(first);
+    const int bandTop = BandEdge(spans, first, last, width, true);
+    const int bandBottom = BandEdge(spans, first, last, width, false);
+    if (bandTop <= bandBottom)
+        region += QRect(Left(first), bandTop, Left(last + 1) - Left(first), bandBottom - bandTop + 1);
+    // Stretches of used runs that reach equally far past the band on one side.
+    auto addStretches = [&](auto reaches, auto rows) {
+        for (int run = first; run <= last;) {
+            if (!Used(spans[run]) || !reaches(spans[run])) {
+                ++run;
+                continue;
+            }
+            const auto [top, bottom] = rows(spans[run]);
+            int end = run + 1;
+            while (end <= last && Used(spans[end]) && reaches(spans[end]) && rows(spans[end]) == Span{top, bottom})
+                ++end;
+            region += QRect(Left(run), top, Left(end) - Left(run), bottom - top + 1);
+            run = end;
+        }
+    };
+    addStretches([&](const Span& s) { return s.first < bandTop; },
+                 [&](const Span& s) { return Span{s.first, bandTop - 1}; });
+    addStretches([&](const Span& s) { return s.second > bandBottom; },
+                 [&](const Span& s) { return Span{bandBottom + 1, s.second}; });
 }

@@ -1,15 +1,15 @@
 #pragma once
-// What the drawing of one spectrum wrote over the sheet on the pane surface. The next spectrum puts
-// back only that from the sheet instead of copying the whole 2.4 MB sheet, and the window repaints only
-// what changed between the two, so the per-frame copies shrink from the whole pane to the curve's
-// neighbourhood.
-//
-// Column work is kept as row spans per run of kRun pixel columns, a little wider than what was drawn
-// but cheap to record and restore a scan line at a time; the labels and their leader lines as
-// rectangles. Bars also record their solid part: the rows every column of a run fills from the
-// baseline up to its shortest bar. The next spectrum's solid part need not be put back (its bars cover
-// it), and rows solid in both spectra and untouched by anything else have not changed on screen.
+// What changed on the pane surface, pixel column by pixel column: for each column the rows from the
+// highest to the lowest pixel touched, and rectangles beside them (the labels, the marker letters).
+// Columns keep two layers of rows, the bars' and what is drawn over them, so that a bar's moving top
+// and a line far above it (the noise floor's, a held peak's) are not joined by a span of rows reaching
+// from one to the other. A
+// spectrum's drawing keeps one such record of what it drew over the sheet and bars, so that the next
+// spectrum puts back only that; the pane keeps a second one of what changed on the surface, which the
+// window repaints: the copy to the screen takes those pixels only, and the display server is asked
+// for a few rectangles round them.
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QRegion>
 #include <array>
@@ -17,53 +17,55 @@
 
 class PaneDamage {
   public:
-    static constexpr int kRun = 32;
-    static constexpr int kRowStep = 8;  // the repaint region's rows are whole steps
+    static constexpr int kRun = 32;     // the repaint region's rectangles are whole runs of columns...
+    static constexpr int kRowStep = 8;  // ...and whole steps of rows
+
+    // Rows top..bottom of one column (inclusive); empty when top > bottom.
+    struct Rows {
+        int top, bottom;
+        bool Empty() const { return top > bottom; }
+    };
+
+    enum Layer { kBars, kOver, kLayers };
 
     // A record for a surface of this size, holding nothing.
     void Reset(int width, int height);
     void Clear();
     bool Empty() const;
+    bool Whole() const { return m_whole; }
 
     // Pixels of columns xFirst..xLast, rows top..bottom (inclusive), clipped to the surface.
-    void AddSpan(int xFirst, int xLast, int top, int bottom);
-    // Bars of columns xFirst..xLast drawn over rows top..bottom, every column covering rows
-    // solidTop..bottom (none when solidTop > bottom).
-    void AddBars(int xFirst, int xLast, int top, int solidTop, int bottom);
+    void AddSpan(int xFirst, int xLast, int top, int bottom, Layer layer = kOver);
     void AddRect(const QRect& rect);
     // The whole surface.
     void AddAll();
-    // What other holds as well (a record of the same size); rows count as solid only where they were
-    // solid in every record merged since the last Clear.
+    // What other holds as well (a record of the same size).
     void Merge(const PaneDamage& other);
 
-    // Copies every recorded pixel back from sheet into pane, except the solid part of next, whose bars
-    // will cover it; both surfaces have the record's size and are RGB32.
-    void Restore(QImage& pane, const QImage& sheet, const PaneDamage& next) const;
-    // The recorded area as a region of few rectangles, a little larger than the record, less the rows
-    // that stayed solid: a region of one rectangle per run would split into a band for every height,
-    // and each band is repainted and sent to the display on its own.
+    // The rows recorded in column x of a layer (not the rectangles); empty outside the surface.
+    Rows Column(int x, Layer layer = kOver) const;
+    const QRect* RectsBegin() const { return m_rects.data(); }
+    const QRect* RectsEnd() const { return m_rects.data() + m_rectCount; }
+
+    // Copies every recorded pixel of source onto target, source's pixel (0, 0) landing on target's
+    // at; clipped to both. Both images are 32 bits a pixel.
+    void CopyPixels(QImage& target, QPoint at, const QImage& source) const;
+    // The recorded area as a region of few rectangles, a little larger than the record: one band
+    // across the columns used and a rectangle per stretch of runs reaching past it. A region of a
+    // rectangle per column would be exact, but every rectangle is repainted and sent to the display
+    // on its own.
     QRegion Region() const;
 
   private:
-    struct Rows {
-        int top, bottom;  // empty when top > bottom
-        bool Empty() const { return top > bottom; }
-    };
-    struct Run {
-        Rows drawn;  // everything drawn
-        Rows solid;  // filled by bars in every column
-        Rows other;  // drawn by something other than bars
-    };
     Rows None() const { return {m_height, -1}; }
-    Run Unused() const { return {None(), None(), None()}; }
     int Left(int run) const;
+    void AddRegion(QRegion& region, Layer layer) const;
     bool Clip(int& xFirst, int& xLast, int& top, int& bottom) const;
 
     int m_width = 0, m_height = 0;
-    std::vector<Run> m_runs;  // one per kRun columns
+    std::vector<Rows> m_columns[kLayers];
+    int m_firstUsed = 0, m_lastUsed = -1;  // the columns that may hold rows, in either layer
     std::array<QRect, 64> m_rects;
     int m_rectCount = 0;
-    bool m_whole = false;   // the whole surface (also when the rectangles overflow the array)
-    bool m_merged = false;  // Merge has run since the last Clear
+    bool m_whole = false;  // the whole surface (also when the rectangles overflow the array)
 };

@@ -51,8 +51,8 @@ void CSpectrumPane::RaiseHold(int first, int last) {
 }
 
 // The held levels as a line one pixel above the tops their bars would have, joined column to column
-// like the noise floor and standing where the bars stand (one pixel right of their column). It is
-// drawn before the bars: where the spectrum reaches the held level the line caps its bars.
+// like the noise floor and standing where the bars stand (one pixel right of their column). It lies
+// behind the bars: where the spectrum reaches the held level the line caps its bars.
 void CSpectrumPane::DrawHoldTrace(int first, int last) {
     if (!m_peakHold || !m_hold.Holds()) return;
     const int x0 = m_plotLeft + 1;
@@ -68,7 +68,7 @@ void CSpectrumPane::DrawHoldTrace(int first, int last) {
     };
     for (int c = first; c < last; ++c) {
         const int from = yOf(c), to = yOf(c + 1);
-        DrawColumnStep(m_paneSurface, x0 + c, from, to, kHoldColour);
+        DrawColumnStepAbove(m_paneSurface, x0 + c, from, to, kHoldColour, m_barTop.data());
         m_drawn.AddSpan(x0 + c, x0 + c + 1, std::min(from, to), std::max(from, to));
     }
 }

@@ -54,28 +54,52 @@ void FillColumn(QImage& image, int x, int top, int bottom, QRgb pixel) {
         *reinterpret_cast<QRgb*>(row) = pixel;
 }
 
-void DrawColumnStep(QImage& image, int x, int from, int to, QRgb pixel) {
-    const int steps = std::abs(to - from);
-    if (steps <= 1) {
-        FillColumn(image, x, from, from, pixel);
-        return;
-    }
-    // Steps i = 0 .. steps - 1 lie at from + direction * i; those with 2i < steps in column x.
-    const int firstHalf = (steps + 1) / 2;
-    if (to > from) {
-        FillColumn(image, x, from, from + firstHalf - 1, pixel);
-        FillColumn(image, x + 1, from + firstHalf, from + steps - 1, pixel);
-    } else {
-        FillColumn(image, x, from - firstHalf + 1, from, pixel);
-        FillColumn(image, x + 1, from - steps + 1, from - firstHalf, pixel);
-    }
+void CopyColumn(QImage& image, const QImage& source, int x, int top, int bottom) {
+    if (x < 0 || x >= image.width() || x >= source.width()) return;
+    top = std::max(top, 0);
+    bottom = std::min({bottom, image.height() - 1, source.height() - 1});
+    if (top > bottom) return;
+    const qsizetype to = image.bytesPerLine(), from = source.bytesPerLine();
+    uchar* out = image.bits() + top * to + static_cast<qsizetype>(x) * 4;
+    const uchar* in = source.constBits() + top * from + static_cast<qsizetype>(x) * 4;
+    for (int y = top; y <= bottom; ++y, out += to, in += from)
+        *reinterpret_cast<QRgb*>(out) = *reinterpret_cast<const QRgb*>(in);
 }
 
 namespace {
 
-// Pixels of area (image coordinates) from source, whose pixel (0, 0) lies at offset on image; clipped
-// to both. Both images are RGB32.
-void CopyBlock(QImage& image, const QImage& source, QPoint offset, const QRect& area) {
+// Steps i = 0 .. steps - 1 lie at from + direction * i; those with 2i < steps in column x, the others in
+// column x + 1. fill(column, top, bottom) draws one column's part.
+template <typename Fill>
+void ColumnStep(int x, int from, int to, Fill&& fill) {
+    const int steps = std::abs(to - from);
+    if (steps <= 1) {
+        fill(x, from, from);
+        return;
+    }
+    const int firstHalf = (steps + 1) / 2;
+    if (to > from) {
+        fill(x, from, from + firstHalf - 1);
+        fill(x + 1, from + firstHalf, from + steps - 1);
+    } else {
+        fill(x, from - firstHalf + 1, from);
+        fill(x + 1, from - steps + 1, from - firstHalf);
+    }
+}
+
+}  // namespace
+
+void DrawColumnStep(QImage& image, int x, int from, int to, QRgb pixel) {
+    ColumnStep(x, from, to, [&](int column, int top, int bottom) { FillColumn(image, column, top, bottom, pixel); });
+}
+
+void DrawColumnStepAbove(QImage& image, int x, int from, int to, QRgb pixel, const int* keepFrom) {
+    ColumnStep(x, from, to, [&](int column, int top, int bottom) {
+        if (column >= 0 && column < image.width()) FillColumn(image, column, top, std::min(bottom, keepFrom[column] - 1), pixel);
+    });
+}
+
+void CopyShifted(QImage& image, QPoint offset, const QImage& source, const QRect& area) {
     const QRect clipped = area & image.rect() & source.rect().translated(offset);
     if (clipped.isEmpty()) return;
     const qsizetype to = image.bytesPerLine(), from = source.bytesPerLine();
@@ -86,12 +110,10 @@ void CopyBlock(QImage& image, const QImage& source, QPoint offset, const QRect& 
         std::memcpy(target + row * to, origin + (row - offset.y()) * from, bytes);
 }
 
-}  // namespace
-
 void CopyImage(QImage& image, int x, int y, const QImage& source) {
-    CopyBlock(image, source, QPoint(x, y), source.rect().translated(x, y));
+    CopyShifted(image, QPoint(x, y), source, source.rect().translated(x, y));
 }
 
 void CopyArea(QImage& image, const QImage& source, const QRect& area) {
-    CopyBlock(image, source, QPoint(0, 0), area);
+    CopyShifted(image, QPoint(0, 0), source, area);
 }

@@ -24,14 +24,25 @@ void DrawText(QPainter& surface, int x, int y, const char* text, TextAlign align
 // Pixels (x, top) to (x, bottom) inclusive, written straight into an RGB32 image; clipped to it.
 void FillColumn(QImage& image, int x, int top, int bottom, QRgb pixel);
 
+// Pixels (x, top) to (x, bottom) inclusive copied from the same pixels of source; clipped to both
+// images, which are RGB32.
+void CopyColumn(QImage& image, const QImage& source, int x, int top, int bottom);
+
 // One segment of a curve drawn a column at a time, from (x, from) to (x + 1, to), covering its first
 // point and stopping short of its second, so consecutive segments draw each join once: a step of at
 // most one pixel is the single pixel (x, from), a steeper one a vertical run that moves to column
 // x + 1 halfway. Clipped to the image, which is RGB32.
 void DrawColumnStep(QImage& image, int x, int from, int to, QRgb pixel);
+// The same, leaving each image column's pixels from row keepFrom[column] down as they are (a line drawn
+// behind what stands there).
+void DrawColumnStepAbove(QImage& image, int x, int from, int to, QRgb pixel, const int* keepFrom);
 
 // Copies source onto image with its top-left corner at (x, y); clipped. Both images are RGB32.
 void CopyImage(QImage& image, int x, int y, const QImage& source);
 
 // Copies the area of source onto the same area of image; clipped to both. Both images are RGB32.
 void CopyArea(QImage& image, const QImage& source, const QRect& area);
+
+// Copies area (image coordinates) from source, whose pixel (0, 0) lies at offset on image; clipped to
+// both. Both images have 32 bits a pixel.
+void CopyShifted(QImage& image, QPoint offset, const QImage& source, const QRect& area);

@@ -77,14 +77,23 @@ void SheetDisplay::RedrawSheet() {
 
 // The spectrum paint: the pane surface is brought up to date (a new spectrum drawn, or the sheet
 // rebuilt) and only what changed on it is repainted, at once. A window that is not shown drops the
-// change: showing it again repaints the whole sheet.
+// change and repaints the whole sheet when it shows again.
 void SheetDisplay::PaintPane() {
     if (!m_pane.OnPaint()) return;
-    if (m_window.m_sheet != nullptr) m_window.m_sheet->Actions().RefreshReadout();
-    const QRegion changed = m_pane.TakeChangedRegion();
-    if (changed.isEmpty()) return;
-    if (m_window.m_sheet != nullptr && m_window.m_sheet->isVisible() && !m_window.isMinimized())
-        m_window.m_sheet->repaint(changed);
+    SheetWidget* sheet = m_window.m_sheet;
+    if (sheet != nullptr) sheet->Actions().RefreshReadout();
+    m_pane.TakeChanged(m_changed);
+    if (sheet == nullptr) return;
+    if (!sheet->isVisible() || m_window.isMinimized()) {
+        m_sheetStale = m_sheetStale || !m_changed.Empty();
+        return;
+    }
+    if (m_sheetStale) {
+        m_sheetStale = false;
+        sheet->repaint();
+        return;
+    }
+    if (!m_changed.Empty()) sheet->RepaintChanged(m_changed);
 }
 
 // The pending paints finish before the caller goes on: the sheet is rebuilt and shown at once.

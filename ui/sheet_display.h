@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <QString>
 
+#include "display/pane_damage.h"
+
 class CSpectrumPane;
 class CVarnelApp;
 class CVarnelDlg;
@@ -53,6 +55,8 @@ class SheetDisplay {
 
   private:
     CVarnelDlg& m_window;
+    PaneDamage m_changed;       // what the last paint changed on the pane surface
+    bool m_sheetStale = false;  // a change was dropped while the window was not shown
     CVarnelApp& m_app;
     CSpectrumPane& m_pane;
 };

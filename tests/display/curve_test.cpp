@@ -170,6 +170,7 @@ TEST_F(Curve, ASpectrumDrawnOverThePreviousOneEqualsOneDrawnOverTheSheet) {
         int labels;
         std::initializer_list<Tone> first, second;
         unsigned noiseSeed = 0;  // not 0: a random noise band of 30..50 dB under the tones
+        bool holdAndMarkers = false;  // the peak-hold trace and both markers, over the bars
     };
     const std::initializer_list<Tone> silence = {};
     const Case cases[] = {
@@ -180,6 +181,7 @@ TEST_F(Curve, ASpectrumDrawnOverThePreviousOneEqualsOneDrawnOverTheSheet) {
         {"linear amplitude", false, true, 4, {{1000.0, 30000.0}}, {{2000.0, 10000.0}, {800.0, 16000.0}}},
         {"noise band", false, false, 4, {{1000.0, 20000.0}}, {{1500.0, 20000.0}}, 7},
         {"noise band, log layout", true, false, 4, {{1000.0, 20000.0}}, {{1500.0, 20000.0}}, 8},
+        {"hold and markers over a noise band", false, false, 4, {{1000.0, 20000.0}, {9000.0, 900.0}}, {{1500.0, 20000.0}}, 9, true},
     };
     auto addNoise = [this](unsigned seed) {
         if (seed == 0) return;
@@ -197,12 +199,16 @@ TEST_F(Curve, ASpectrumDrawnOverThePreviousOneEqualsOneDrawnOverTheSheet) {
         auto wholeCopy = std::make_unique<CSpectrumPane>(*app);
         for (CSpectrumPane* p : {pane.get(), wholeCopy.get()}) {
             p->m_nbPeakLabels = c.labels;
+            p->SetPeakHold(c.holdAndMarkers);
             ASSERT_TRUE(p->OnPaint());
         }
         Analyse(c.first);
         addNoise(c.noiseSeed);
         pane->DrawSpectrum();
         wholeCopy->DrawSpectrum();
+        if (c.holdAndMarkers)
+            for (CSpectrumPane* p : {pane.get(), wholeCopy.get()})
+                for (int x : {200, 600}) ASSERT_TRUE(p->PlaceMarker(QPoint(x, 300)));
         const QImage before = pane->m_paneSurface.copy();
         pane->TakeChangedRegion();
 

@@ -1,12 +1,14 @@
-// The record of what a spectrum drew: every recorded pixel is restored and lies in the repaint region,
-// whatever the shape (a noise band with peaks, a thin floor line with peaks above and below it, runs
-// reaching both ways, spans clipped at the edges), and the region stays a few rectangles.
+// The record of what changed on the pane: every recorded pixel is copied to the screen's image and lies
+// in the repaint region, whatever the shape (a noise band with peaks, a thin floor line with peaks above
+// and below it, runs reaching both ways, spans clipped at the edges), and the region stays a few
+// rectangles.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <vector>
 
 #include "display/pane_damage.h"
+#include "display/raster.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ struct SpanCase {
     int maxRects;
 };
 
-TEST(PaneDamage, RestoresAndCoversEveryRecordedPixel) {
+TEST(PaneDamage, CopiesAndCoversEveryRecordedPixel) {
     std::vector<QRect> noise, floorLine;
     for (int x = 51; x < 990; x += 7) noise.push_back(QRect(QPoint(x, 420 + x % 37), QPoint(x + 6, 556)));
     for (int x = 51; x < 990; x += 32) floorLine.push_back(QRect(QPoint(x, 396), QPoint(x + 31, 398)));
@@ -54,10 +56,14 @@ TEST(PaneDamage, RestoresAndCoversEveryRecordedPixel) {
         EXPECT_EQ(uncovered, 0);
         EXPECT_LE(region.rectCount(), c.maxRects + 1);
 
-        PaneDamage nothingNext;
-        nothingNext.Reset(1028, 582);
-        damage.Restore(pane, sheet, nothingNext);
-        EXPECT_EQ(pane, sheet);
+        // The screen's image holds the sheet with the pane's corner at (7, 11); the copy brings it up to
+        // the pane.
+        QImage screen(1040, 600, QImage::Format_RGB32);
+        screen.fill(Qt::gray);
+        CopyImage(screen, 7, 11, sheet);
+        damage.CopyPixels(screen, QPoint(7, 11), pane);
+        EXPECT_EQ(screen.copy(7, 11, 1028, 582), pane);
+        EXPECT_EQ(screen.pixel(6, 10), QColor(Qt::gray).rgb());
         EXPECT_FALSE(damage.Empty());
         damage.Clear();
         EXPECT_TRUE(damage.Empty());
@@ -65,43 +71,28 @@ TEST(PaneDamage, RestoresAndCoversEveryRecordedPixel) {
     }
 }
 
-// Two spectra whose bars fill rows 450..556 (the first) and 400..556 (the second) in every column of
-// runs 2..5, with a floor-line step of the first at rows 470..472 in run 3.
-TEST(PaneDamage, RowsSolidInBothSpectraAreNeitherRepaintedNorPutBack) {
-    PaneDamage first, second, changed;
-    for (PaneDamage* d : {&first, &second, &changed}) d->Reset(1028, 582);
-    first.AddBars(64, 191, 300, 450, 556);
+// A column's rows are the hull of everything recorded in it, merged records included; the whole
+// surface copies as one block.
+TEST(PaneDamage, AColumnHoldsTheHullOfItsSpansAndMergedRecords) {
+    PaneDamage first, second;
+    for (PaneDamage* d : {&first, &second}) d->Reset(1028, 582);
     first.AddSpan(100, 101, 470, 472);
-    second.AddBars(64, 191, 350, 400, 556);
-    changed.Merge(first);
-    changed.Merge(second);
+    second.AddSpan(101, 102, 300, 310);
+    second.AddRect(QRect(500, 20, 53, 24));
+    first.Merge(second);
+    EXPECT_EQ(first.Column(100).top, 470);
+    EXPECT_EQ(first.Column(101).top, 300);
+    EXPECT_EQ(first.Column(101).bottom, 472);
+    EXPECT_TRUE(first.Column(103).Empty());
+    EXPECT_TRUE(first.Column(-1).Empty());
+    EXPECT_EQ(first.RectsEnd() - first.RectsBegin(), 1);
 
-    const QRegion region = changed.Region();
-    struct Probe {
-        int x, y;
-        bool repainted;
-    };
-    const Probe probes[] = {
-        {70, 300, true},    // the first spectrum's tallest bar
-        {70, 449, true},    // above the first's solid part
-        {70, 456, false},   // solid in both (the region's rows go in steps of 8)
-        {70, 556, false},
-        {100, 471, true},   // the floor line over the bars
-        {100, 480, false},  // below it, solid in both
-        {200, 500, false},  // outside the bars
-    };
-    for (const Probe& p : probes)
-        EXPECT_EQ(region.contains(QPoint(p.x, p.y)), p.repainted) << p.x << "," << p.y;
-
-    // Putting the first back before the second: the second's bars will cover rows 400..556.
-    QImage sheet(1028, 582, QImage::Format_RGB32), pane(1028, 582, QImage::Format_RGB32);
-    sheet.fill(Qt::white);
-    pane.fill(Qt::red);
-    first.Restore(pane, sheet, second);
-    EXPECT_EQ(pane.pixel(70, 399), qRgb(255, 255, 255));
-    EXPECT_EQ(pane.pixel(70, 400), qRgb(255, 0, 0));
-    EXPECT_EQ(pane.pixel(100, 471), qRgb(255, 0, 0));
-    EXPECT_EQ(pane.pixel(200, 300), qRgb(255, 0, 0));  // never drawn, never touched
+    QImage source(1028, 582, QImage::Format_RGB32), target(1028, 582, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    target.fill(Qt::white);
+    first.AddAll();
+    first.CopyPixels(target, QPoint(0, 0), source);
+    EXPECT_EQ(target, source);
 }
 
 }  // namespace

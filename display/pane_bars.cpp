@@ -1,0 +1,87 @@
+// The spectrum's bars, one per plot column from the baseline up, kept on the pane surface from one
+// spectrum to the next: each column's bar grows or shrinks from the height it had to its new one, and
+// only what else the last spectrum drew (peak marks, floor line, hold trace, markers, labels) is put
+// back from the sheet. Under a noisy spectrum that changes a few rows round each bar's top instead of
+// every bar from the baseline up.
+#include <algorithm>
+
+#include "display/drawing_objects.h"
+#include "display/pane.h"
+#include "display/pane_math.h"
+#include "display/raster.h"
+
+// Bar heights of columns firstColumn..lastColumn (clipped to the surface) into m_barHeight.
+void CSpectrumPane::MeasureBars(int firstColumn, int lastColumn) {
+    const int x0 = m_plotLeft + 1;  // bars stand one pixel right of their column
+    m_barFirst = std::max({firstColumn, 0, -x0});
+    m_barLast = std::min({lastColumn, kPaneColumns - 1, m_paneSurface.width() - 1 - x0});
+    const bool linear = m_app.m_linearAmp != 0;
+    const int zoom = Zoom();
+    for (int c = m_barFirst; c <= m_barLast; ++c) {
+        const int b = linear ? LinearHeight(m_column[c].value, zoom) : m_column[c].height;
+        m_barHeight[c] = std::min(b, kMaxBarHeight);
+    }
+}
+
+// In order:
+//  1. a whole copy of the sheet when the pane holds anything else than the sheet, the bars of
+//     m_barOnPane and what m_drawn records; all bars are then drawn from the baseline;
+//  2. the rectangles the last spectrum drew (labels, marker letters) put back; where they lay over a
+//     bar, the bar's rows there count as drawn over;
+//  3. per pixel column, the rows between the old bar's top and the new one's, then the rows the last
+//     spectrum drew over: each pixel becomes the new bar's red or the sheet's. Column by column: those
+//     rows are few, and consecutive columns share their cache lines and memory pages.
+// m_drawn then starts empty for what the new spectrum draws over its bars.
+void CSpectrumPane::PutBarsOnSheet() {
+    const int width = m_paneSurface.width();
+    const int baseline = m_paneHeight - m_plotBottom - 1;
+    if (!PaneHoldsSheetAndDrawn() || m_drawn.Whole() || static_cast<int>(m_barOnPane.size()) != width)
+        CopySheetToPane();
+    // A sheet that could not be copied in as one block (none, or of another size) is not read here:
+    // the bars are drawn whole over what the pane holds.
+    const bool sheetKept = PaneHoldsSheetAndDrawn();
+    if (!sheetKept) {
+        m_barOnPane.assign(width, 0);
+        m_drawn.Clear();
+    }
+    auto topOf = [&](int height) { return std::max(baseline - height + 1, 0); };
+
+    for (const QRect* r = m_drawn.RectsBegin(); r != m_drawn.RectsEnd(); ++r) {
+        if (sheetKept) CopyArea(m_paneSurface, m_sheetSurface, *r);
+        m_changed.AddRect(*r);
+        for (int x = std::max(r->left(), 0); x <= std::min(r->right(), width - 1); ++x)
+            if (m_barOnPane[x] > 0) m_drawn.AddSpan(x, x, std::max(r->top(), topOf(m_barOnPane[x])), r->bottom());
+    }
+
+    // The new heights, and the rows between each column's old top and its new one.
+    m_barTop.resize(width);
+    m_barMoved.resize(width);
+    const int x0 = m_plotLeft + 1;
+    for (int x = 0; x < width; ++x) {
+        const int c = x - x0;
+        const int height = c >= m_barFirst && c <= m_barLast ? std::clamp(m_barHeight[c], 0, baseline + 1) : 0;
+        const int oldTop = topOf(m_barOnPane[x]);
+        m_barOnPane[x] = height;
+        m_barTop[x] = topOf(height);
+        m_barMoved[x] = {std::min(oldTop, m_barTop[x]), std::max(oldTop, m_barTop[x]) - 1};
+        if (!m_barMoved[x].Empty()) m_changed.AddSpan(x, x, m_barMoved[x].top, m_barMoved[x].bottom, PaneDamage::kBars);
+    }
+
+    const QRgb red = SharedDrawingObjects().m_pens[kSlotCurve].color().rgb();
+    // Rows of column x become the new bar's red or the sheet's.
+    auto paint = [&](int x, PaneDamage::Rows rows) {
+        const int barTop = m_barTop[x];
+        if (sheetKept) {
+            CopyColumn(m_paneSurface, m_sheetSurface, x, rows.top, std::min(rows.bottom, barTop - 1));
+            CopyColumn(m_paneSurface, m_sheetSurface, x, std::max(rows.top, baseline + 1), rows.bottom);
+        }
+        FillColumn(m_paneSurface, x, std::max(rows.top, barTop), std::min(rows.bottom, baseline), red);
+    };
+    for (int x = 0; x < width; ++x) {
+        if (!m_barMoved[x].Empty()) paint(x, m_barMoved[x]);
+        const PaneDamage::Rows over = m_drawn.Column(x);
+        if (!over.Empty()) paint(x, over);
+    }
+    m_changed.Merge(m_drawn);
+    m_drawn.Clear();
+}

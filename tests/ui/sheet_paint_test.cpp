@@ -1,0 +1,72 @@
+// The sheet on screen after each spectrum: the window's backing store holds exactly the pane surface,
+// whether the paint copied only the changed pixels or whole rectangles.
+#include <QBackingStore>
+#include <mutex>
+#include <random>
+
+#include "display/pane_damage.h"
+#include "ui/sheet_widget.h"
+#include "window_fixture.h"
+
+namespace {
+
+class SheetPaintTest : public WindowTest {
+  protected:
+    // A noise band of 20..50 dB and a few tones that move from spectrum to spectrum.
+    void NextSpectrum(unsigned seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> noise(80.0, 200.0);
+        std::lock_guard lock(app->m_spectrumLock);
+        double* s = app->m_fft.m_specFull;
+        for (int k = 0; k < app->m_fftLength / 2; ++k) s[k] = noise(rng);
+        for (int tone = 0; tone < 3; ++tone) {
+            const int k = 100 + static_cast<int>(seed * 37 + tone * 900) % 3500;
+            s[k] = 480.0 - 60.0 * tone;
+            s[k - 1] = s[k + 1] = s[k] - 12.0;
+        }
+    }
+
+    // The sheet's part of the window's backing store.
+    QImage Shown() const {
+        const auto* store = static_cast<const QImage*>(dlg->backingStore()->paintDevice());
+        const QPoint at = dlg->m_sheet->mapTo(dlg.get(), QPoint(0, 0));
+        return store->copy(QRect(at, dlg->m_sheet->size())).convertToFormat(QImage::Format_RGB32);
+    }
+
+    void ShowNext(unsigned seed) {
+        NextSpectrum(seed);
+        dlg->m_pane.DrawSpectrum();
+        dlg->m_pane.TakeChanged(changed);
+        dlg->m_sheet->RepaintChanged(changed);
+    }
+
+    PaneDamage changed;
+};
+
+TEST_F(SheetPaintTest, TheBackingStoreHoldsThePaneAfterEverySpectrum) {
+    Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->m_display.PaintPane();
+    dlg->m_pane.m_nbPeakLabels = 3;
+    ASSERT_EQ(dlg->m_sheet->size(), dlg->m_pane.m_paneSurface.size());
+    ASSERT_EQ(app->m_fftLength, 8192);
+
+    const long exactBefore = dlg->m_sheet->ExactPaints();
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        ShowNext(seed);
+        EXPECT_EQ(Shown(), dlg->m_pane.m_paneSurface);
+    }
+    EXPECT_GE(dlg->m_sheet->ExactPaints() - exactBefore, 5);
+
+    // Another area waiting for its paint: the next paint copies whole rectangles, and still shows the
+    // pane.
+    const long exact = dlg->m_sheet->ExactPaints();
+    dlg->m_sheet->update(QRect(0, 0, 40, 40));
+    ShowNext(7);
+    EXPECT_EQ(dlg->m_sheet->ExactPaints(), exact);
+    EXPECT_EQ(Shown(), dlg->m_pane.m_paneSurface);
+}
+
+}  // namespace
