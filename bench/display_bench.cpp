@@ -95,7 +95,9 @@ void BM_DrawSpectrum(benchmark::State& state) {
 
 // Successive spectra of two tones over a noise band about 25 dB above the bottom, as a live input
 // gives them, each drawn over the previous one and its changed pixels copied into a window-sized
-// image, as the window shows them. Argument: peak labels.
+// image, as the window shows them. Arguments: peak labels; caches cold (1: 16 MB of other memory
+// written between spectra, untimed, as the rest of the program and the display server do in the
+// 33 ms between two spectra).
 void BM_NoisySpectrumToScreen(benchmark::State& state) {
     EnsureGuiApplication();
     auto app = MakeApp(48000, 8192, false);
@@ -123,7 +125,15 @@ void BM_NoisySpectrumToScreen(benchmark::State& state) {
     screen.fill(Qt::gray);
     PaneDamage changed;
     int64_t pixels = 0, frames = 0;
+    const bool cold = state.range(1) != 0;
+    std::vector<char> other(cold ? 16 << 20 : 0);
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            std::fill(other.begin(), other.end(), static_cast<char>(frames));
+            benchmark::ClobberMemory();
+            state.ResumeTiming();
+        }
         const std::vector<double>& next = spectra[frames % kSpectra];
         std::copy(next.begin(), next.end(), app->m_fft.m_specFull);
         pane.DrawSpectrum();
@@ -194,7 +204,7 @@ BENCHMARK(BM_AcquisitionTick)
     ->Args({8192, 0})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawSpectrum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NoisySpectrumToScreen)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoisySpectrumToScreen)->Args({0, 0})->Args({4, 0})->Args({4, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LabelLayoutRestartBound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeparateLabelsAllOnOnePlace)->Unit(benchmark::kMicrosecond);

@@ -273,8 +273,7 @@ class CSpectrumPane {
     void BuildColumnEnvelope(int firstColumn, int n);
     void StitchLogColumns(int n);
     void FindCandidates(int firstColumn, int lastColumn);
-    void MeasureBars(int firstColumn, int lastColumn);
-    void DrawPeakMarks(int count);
+    void MeasureBars(int firstColumn, int lastColumn, int peaks);
     void DrawFloorLine(int firstColumn, int lastColumn);
     void FinishSpectrum(int peaks);
     int PeakColumn(double bins, double frequencyHz) const;
@@ -289,6 +288,7 @@ class CSpectrumPane {
     // that: known after a whole copy of the sheet, forgotten when either surface is made anew, and
     // checked against the buffers' addresses in case a surface was replaced from outside.
     PaneDamage m_drawn;
+    std::vector<int> m_markHeight;  // per pixel column, the peak mark standing there (0: none)
     std::vector<int> m_barOnPane;  // per pixel column, the height of the bar the pane shows there
     std::vector<int> m_barTop;     // per pixel column, the top row of the new bar (below the baseline: none)
     std::vector<PaneDamage::Rows> m_barMoved;  // per pixel column, the rows between the old and new tops

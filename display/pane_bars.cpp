@@ -4,14 +4,18 @@
 // back from the sheet. Under a noisy spectrum that changes a few rows round each bar's top instead of
 // every bar from the baseline up.
 #include <algorithm>
+#include <cmath>
 
 #include "display/drawing_objects.h"
 #include "display/pane.h"
 #include "display/pane_math.h"
 #include "display/raster.h"
 
-// Bar heights of columns firstColumn..lastColumn (clipped to the surface) into m_barHeight.
-void CSpectrumPane::MeasureBars(int firstColumn, int lastColumn) {
+// Bar heights of columns firstColumn..lastColumn (clipped to the surface) into m_barHeight, and the
+// heights of the first peaks' marks into m_markHeight. A mark stands on its column's pixel, the one
+// left of the column's bar, from the baseline up to the peak's level: drawn after the bars, it joins
+// them as one more bar and changes with them.
+void CSpectrumPane::MeasureBars(int firstColumn, int lastColumn, int peaks) {
     const int x0 = m_plotLeft + 1;  // bars stand one pixel right of their column
     m_barFirst = std::max({firstColumn, 0, -x0});
     m_barLast = std::min({lastColumn, kPaneColumns - 1, m_paneSurface.width() - 1 - x0});
@@ -20,6 +24,13 @@ void CSpectrumPane::MeasureBars(int firstColumn, int lastColumn) {
     for (int c = m_barFirst; c <= m_barLast; ++c) {
         const int b = linear ? LinearHeight(m_column[c].value, zoom) : m_column[c].height;
         m_barHeight[c] = std::min(b, kMaxBarHeight);
+    }
+    m_markHeight.assign(m_paneSurface.width(), 0);
+    for (int i = 0; i < std::clamp(peaks, 0, kMaxPeaks); ++i) {
+        const SpectrumPeak& peak = m_peak[i];
+        const int b = linear ? TruncToInt(std::pow(10.0, peak.level / 20.0) * 520.0 * zoom) : peak.height;
+        const int x = m_plotLeft + peak.column;
+        if (x >= 0 && x < m_paneSurface.width()) m_markHeight[x] = std::max(m_markHeight[x], std::min(b, kMaxBarHeight));
     }
 }
 
@@ -59,7 +70,8 @@ void CSpectrumPane::PutBarsOnSheet() {
     const int x0 = m_plotLeft + 1;
     for (int x = 0; x < width; ++x) {
         const int c = x - x0;
-        const int height = c >= m_barFirst && c <= m_barLast ? std::clamp(m_barHeight[c], 0, baseline + 1) : 0;
+        const int bar = c >= m_barFirst && c <= m_barLast ? m_barHeight[c] : 0;
+        const int height = std::clamp(std::max(bar, m_markHeight[x]), 0, baseline + 1);
         const int oldTop = topOf(m_barOnPane[x]);
         m_barOnPane[x] = height;
         m_barTop[x] = topOf(height);

@@ -32,11 +32,11 @@ bool Outranks(const ColumnLevel& level, const ColumnLevel& held) {
 //  1. first drawn column j from the lowest analysed frequency;
 //  2. column envelope of m_specFull, noise floor, candidates, peak selection and interpolation, all
 //     while the tick cannot write the spectra;
-//  3. bar heights of columns j..P-1; the sheet put back where the previous spectrum drew, and the
-//     bars grown or shrunk to their new heights; the peak-hold trace behind them;
-//  4. peak marks;
-//  5. noise-floor line, when the dynamic floor is shown;
-//  6. labels of the strongest peaks; the flat floor's restart is done.
+//  3. bar heights of columns j..P-1 and the peak marks' (a mark is a bar of its own one pixel left of
+//     its column's); the sheet put back where the previous spectrum drew, and the bars grown or
+//     shrunk to their new heights; the peak-hold trace behind them;
+//  4. noise-floor line, when the dynamic floor is shown;
+//  5. markers, then labels of the strongest peaks; the flat floor's restart is done.
 void CSpectrumPane::DrawSpectrum() {
     if (m_paneSurface.isNull()) return;
     if (m_app.m_logFreqScale) {
@@ -59,10 +59,9 @@ void CSpectrumPane::DrawSpectrum() {
         FindCandidates(first, columns - 1);
         peaks = InterpolatePeaks(SelectPeaks(first, columns - 1));
     }
-    MeasureBars(first, columns - 1);
+    MeasureBars(first, columns - 1, peaks);
     PutBarsOnSheet();
     DrawHoldTrace(first, columns - 1);
-    DrawPeakMarks(peaks);
     if (m_dynNoiseFloor && m_app.m_noiseFloorDisp) DrawFloorLine(first - 1, columns - 1);
     DrawMarkers();
     FinishSpectrum(peaks);
@@ -71,8 +70,8 @@ void CSpectrumPane::DrawSpectrum() {
 // Logarithmic layout, 939 columns from 20 Hz to m_rangeHz, in order:
 //  1. stitch the three spectra onto the logarithmic columns, then noise floor, candidates, peak
 //     selection and interpolation, all while the tick cannot write the spectra;
-//  2. bars of columns 1..938 over the sheet put back, peak marks, noise-floor line and labels as in
-//     the linear layout.
+//  2. bars and peak marks of columns 1..938 over the sheet put back, noise-floor line, markers and
+//     labels as in the linear layout.
 void CSpectrumPane::DrawLogSpectrum() {
     if (m_paneSurface.isNull()) return;
     m_minFreqHz = 20;
@@ -90,10 +89,9 @@ void CSpectrumPane::DrawLogSpectrum() {
         FindCandidates(kFirstLogPeakColumn, kLogColumns - 1);
         peaks = InterpolatePeaks(SelectPeaks(kFirstLogPeakColumn, kLogColumns - 1));
     }
-    MeasureBars(1, kLogColumns - 1);
+    MeasureBars(1, kLogColumns - 1, peaks);
     PutBarsOnSheet();
     DrawHoldTrace(1, kLogColumns - 1);
-    DrawPeakMarks(peaks);
     if (m_dynNoiseFloor && m_app.m_noiseFloorDisp) DrawFloorLine(1, kLogColumns - 1);
     DrawMarkers();
     FinishSpectrum(peaks);
@@ -180,19 +178,6 @@ void CSpectrumPane::FindCandidates(int firstColumn, int lastColumn) {
     for (int c = std::max(firstColumn, 0); c <= std::min(lastColumn, kPaneColumns - 1); ++c) {
         const int excess = m_column[c].height - m_noiseFloor[c];
         if (excess > kCandidateExcess) m_candidate[c] = {excess, m_column[c].bin, m_column[c].spectrum};
-    }
-}
-
-void CSpectrumPane::DrawPeakMarks(int count) {
-    const QRgb red = SharedDrawingObjects().m_pens[kSlotCurve].color().rgb();
-    const int baseline = m_paneHeight - m_plotBottom - 1;
-    const bool linear = m_app.m_linearAmp != 0;
-    for (int i = 0; i < count; ++i) {
-        const SpectrumPeak& peak = m_peak[i];
-        int b = linear ? TruncToInt(std::pow(10.0, peak.level / 20.0) * 520.0 * Zoom()) : peak.height;
-        b = std::min(b, kMaxBarHeight);
-        FillColumn(m_paneSurface, m_plotLeft + peak.column, baseline - b + 1, baseline, red);
-        m_drawn.AddSpan(m_plotLeft + peak.column, m_plotLeft + peak.column, baseline - b + 1, baseline);
     }
 }
 
