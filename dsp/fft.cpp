@@ -132,33 +132,38 @@ void Cfft::ClearHistoryUnlocked() {
     m_ringPosDiv16.store(0, std::memory_order_release);
 }
 
-// Pass 1 and the combining passes whose blocks fit in kChunk values run chunk by chunk, so that a chunk
-// goes through them while it sits in the first-level cache; the larger passes then sweep the whole
-// buffers. Passes go two at a time where they can. They alternate between the two work buffers,
-// starting on the one that makes the last pass land in m_work0.
+// The first passes and the combining passes whose blocks fit in kChunk values run chunk by chunk, so
+// that a chunk goes through them while it sits in the first-level cache; the larger passes then sweep
+// the whole buffers. The first passes make blocks of 16 in registers (of 4 below 16 points); passes go
+// two at a time where they can. They alternate between the two work buffers, starting on the one that
+// makes the last pass land in m_work0.
 void Cfft::Transform(const double* in, int n) {
     if (n != Length()) return;  // the tables are for another length
     EnsureTables();
     constexpr int kChunk = 1024;
     const int chunk = n < kChunk ? n : kChunk;
+    const int firstBlock = n >= 16 ? 16 : 4;
     double* const buffers[2] = {m_work0, m_work1};
 
-    int passes = 1;  // pass 1, then the combining steps
-    for (int d = 4; 2 * d <= chunk; d *= (4 * d <= chunk ? 4 : 2))
+    int passes = 1;  // the first passes, then the combining steps
+    for (int d = firstBlock; 2 * d <= chunk; d *= (4 * d <= chunk ? 4 : 2))
         ++passes;
     for (int d = chunk; d <= n / 2; d *= (2 * d <= n / 2 ? 4 : 2))
         ++passes;
     const int first = (passes % 2 == 1) ? 0 : 1;
 
-    // The input in bit-reversed order goes to the buffer pass 1 does not write; a chunk's own slice of
-    // it is read before the chunk's second pass overwrites that slice.
+    // The input in bit-reversed order goes to the buffer the first passes do not write; a chunk's own
+    // slice of it is read before the chunk's next pass overwrites that slice.
     double* const ordered = buffers[first ^ 1];
     BitReverseCopy(in, m_bitRev, n, ordered);
     int current = first;
     for (int begin = 0; begin < n; begin += chunk) {
         current = first;
-        FirstPass(ordered, m_windowRev, begin, begin + chunk, buffers[current]);
-        for (int d = 4; 2 * d <= chunk; current ^= 1) {
+        if (firstBlock == 16)
+            FirstPasses16(ordered, m_windowRev, begin, begin + chunk, m_cosTable + 4, buffers[current]);
+        else
+            FirstPass(ordered, m_windowRev, begin, begin + chunk, buffers[current]);
+        for (int d = firstBlock; 2 * d <= chunk; current ^= 1) {
             d = CombineStep(buffers[current] + begin, chunk, d, 4 * d <= chunk, buffers[current ^ 1] + begin);
         }
     }

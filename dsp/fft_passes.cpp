@@ -1,5 +1,6 @@
 #include "dsp/fft_passes.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "dsp/hot_kernel.h"
@@ -78,6 +79,94 @@ inline Quad<T> Butterfly(T aJ, T aHPlusJ, T bJ, T bHPlusJ, T c, T s) {
 }
 
 }  // namespace
+
+namespace {
+
+// Four vectors as the rows of a 4 x 4 matrix, turned into its columns in place.
+inline void Transpose(Vec& a, Vec& b, Vec& c, Vec& d) {
+    const Vec ab0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), ab1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const Vec cd0 = __builtin_shufflevector(c, d, 0, 4, 2, 6), cd1 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    c = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+}
+
+// The transform of 16 windowed points in bit-reversed order into one packed block of 16: the 4-point
+// pass, then the two passes to 16 exactly as the combining passes do them (the same operations in the
+// same order, so the same bits). T is a double, or a Vec holding four blocks side by side, one in each
+// lane. cos16[j] = cos(pi j / 8), j < 4.
+template <typename T>
+inline void Block16(T x[16], const double* cos16) {
+    T p[16];
+    for (int g = 0; g < 16; g += 4) {
+        const T s01 = x[g] + x[g + 1], s23 = x[g + 2] + x[g + 3];
+        p[g] = s01 + s23;
+        p[g + 1] = x[g] - x[g + 1];
+        p[g + 2] = s01 - s23;
+        p[g + 3] = x[g + 2] - x[g + 3];
+    }
+    // Blocks of 4 (P0..P3 at 0, 4, 8, 12) into Q0, Q1 of 8, then R of 16, as CombineTwoPasses with d = 4.
+    const T q00 = p[0] + p[4], q0d = p[0] - p[4], q0h = p[2], q0dh = p[6];
+    const T q10 = p[8] + p[12], q1d = p[8] - p[12], q1h = p[10], q1dh = p[14];
+    x[0] = q00 + q10;
+    x[8] = q00 - q10;
+    x[4] = q0d;
+    x[12] = q1d;
+    const T c8 = T{} + cos16[2];
+    const Quad<T> mid = Butterfly(q0h, q0dh, q1h, q1dh, c8, c8);
+    x[2] = mid.atJ;
+    x[6] = mid.atDMinusJ;
+    x[10] = mid.atDPlusJ;
+    x[14] = mid.at2DMinusJ;
+    const T root = T{} + std::sqrt(2.0) * 0.5, c1 = T{} + cos16[1], s1 = T{} + cos16[3];
+    const Quad<T> a = Butterfly(p[1], p[3], p[5], p[7], root, root);
+    const Quad<T> b = Butterfly(p[9], p[11], p[13], p[15], root, root);
+    const Quad<T> lo = Butterfly(a.atJ, a.atDPlusJ, b.atJ, b.atDPlusJ, c1, s1);
+    x[1] = lo.atJ;
+    x[7] = lo.atDMinusJ;
+    x[9] = lo.atDPlusJ;
+    x[15] = lo.at2DMinusJ;
+    const Quad<T> hi = Butterfly(a.atDMinusJ, a.at2DMinusJ, b.atDMinusJ, b.at2DMinusJ, s1, c1);
+    x[3] = hi.atJ;
+    x[5] = hi.atDMinusJ;
+    x[11] = hi.atDPlusJ;
+    x[13] = hi.at2DMinusJ;
+}
+
+}  // namespace
+
+// Four blocks at a time: each block's 16 values are four rows of four, loaded, windowed and turned so
+// that one Vec holds one position of all four blocks; the results turn back the same way.
+VARNEL_HOT_KERNEL void FirstPasses16(const double* __restrict ordered, const double* __restrict windowRev,
+                                     int begin, int end, const double* __restrict cos16,
+                                     double* __restrict out) {
+    int g = begin;
+    for (; g + 64 <= end; g += 64) {
+        Vec x[16];
+        for (int t = 0; t < 4; ++t) {
+            for (int b = 0; b < 4; ++b) {
+                const int at = g + 16 * b + 4 * t;
+                x[4 * t + b] = Load(windowRev + at) * Load(ordered + at);
+            }
+            Transpose(x[4 * t], x[4 * t + 1], x[4 * t + 2], x[4 * t + 3]);
+        }
+        Block16(x, cos16);
+        for (int t = 0; t < 4; ++t) {
+            Transpose(x[4 * t], x[4 * t + 1], x[4 * t + 2], x[4 * t + 3]);
+            for (int b = 0; b < 4; ++b)
+                Store(out + g + 16 * b + 4 * t, x[4 * t + b]);
+        }
+    }
+    for (; g < end; g += 16) {
+        double x[16];
+        for (int i = 0; i < 16; ++i)
+            x[i] = windowRev[g + i] * ordered[g + i];
+        Block16(x, cos16);
+        for (int i = 0; i < 16; ++i)
+            out[g + i] = x[i];
+    }
+}
 
 VARNEL_HOT_KERNEL void CombinePass(const double* __restrict in, int n, int d, double* __restrict out,
                                    const double* __restrict cosines, const double* __restrict sinesEnd) {

@@ -14,6 +14,12 @@ void BitReverseCopy(const double* x, const int32_t* bitRev, int n, double* y);
 // the window in the same order), four points at a time into packed blocks of 4.
 void FirstPass(const double* ordered, const double* windowRev, int begin, int end, double* out);
 
+// The first passes over outputs [begin, end), a multiple of 16 long: the input already in bit-reversed
+// order, windowed, into packed blocks of 16 (the 4-point pass and the two combining passes after it).
+// cos16[j] = cos(pi j / 8) for j < 4.
+void FirstPasses16(const double* ordered, const double* windowRev, int begin, int end, const double* cos16,
+                   double* out);
+
 // One pass over n values: each pair of packed blocks of size d becomes one packed block of 2d.
 void CombinePass(const double* in, int n, int d, double* out, const double* cosines, const double* sinesEnd);
 
