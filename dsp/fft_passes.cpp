@@ -241,15 +241,16 @@ inline void TwoPassStep(const double* __restrict p0, double* __restrict r, int d
     const Quad<T> b =
         Butterfly(LoadUp<T>(p2 + j), LoadUp<T>(p2 + h + j), LoadUp<T>(p3 + j), LoadUp<T>(p3 + h + j), c1, s1);
     // Second pass at k = j: Q[k] and Q[d + k] are the first pass's outputs at j and d + j.
-    const Quad<T> lo = Butterfly(a.atJ, a.atDPlusJ, b.atJ, b.atDPlusJ, LoadUp<T>(cosines2 + j),
-                                 LoadDownAs<T>(sinesEnd2 - j));
+    const T c2 = LoadUp<T>(cosines2 + j), s2 = LoadDownAs<T>(sinesEnd2 - j);
+    const Quad<T> lo = Butterfly(a.atJ, a.atDPlusJ, b.atJ, b.atDPlusJ, c2, s2);
     StoreUp(r + j, lo.atJ);
     StoreDownAs(r + 2 * d - j, lo.atDMinusJ);
     StoreUp(r + 2 * d + j, lo.atDPlusJ);
     StoreDownAs(r + 4 * d - j, lo.at2DMinusJ);
-    // Second pass at k = d - j (running downwards across lanes): the outputs at d - j and 2d - j.
-    const Quad<T> hi = Butterfly(a.atDMinusJ, a.at2DMinusJ, b.atDMinusJ, b.at2DMinusJ,
-                                 LoadDownAs<T>(cosines2 + d - j), LoadUp<T>(sinesEnd2 + j - d));
+    // Second pass at k = d - j (running downwards across lanes): the outputs at d - j and 2d - j. Its
+    // twiddles are those at j swapped, as cos(pi (d - j) / 2d) = sin(pi j / 2d): the cosine table read
+    // downwards from d is the sine table.
+    const Quad<T> hi = Butterfly(a.atDMinusJ, a.at2DMinusJ, b.atDMinusJ, b.at2DMinusJ, s2, c2);
     StoreDownAs(r + d - j, hi.atJ);
     StoreUp(r + d + j, hi.atDMinusJ);
     StoreDownAs(r + 3 * d - j, hi.atDPlusJ);
@@ -288,14 +289,17 @@ VARNEL_HOT_KERNEL void CombineTwoPasses(const double* __restrict in, int n, int 
         r[2 * d + h] = mid.atDPlusJ;
         r[4 * d - h] = mid.at2DMinusJ;
 
-        // Four j at a time. The last step starts at d/2 - 4, so it may repeat a j or a few, which is
-        // harmless as the pass writes a buffer it does not read. Blocks too small for a step of four
-        // go one j at a time.
+        // Four j at a time: j = 1..7 in two steps that overlap at j = 4 (harmless, as the pass writes
+        // a buffer it does not read), then eight at a time from j = 8, so that the upward runs are read
+        // as whole cache lines: in the large blocks all eight runs map to one cache set, and a line
+        // left half read would be evicted before its second half is needed. Blocks too small for a
+        // step of four go one j at a time.
         if (h >= 8) {
-            for (int j = 1;; j += 4) {
-                j = j < h - 4 ? j : h - 4;
+            TwoPassStep<Vec>(p0, r, d, 1, cosines1, sinesEnd1, cosines2, sinesEnd2);
+            TwoPassStep<Vec>(p0, r, d, 4, cosines1, sinesEnd1, cosines2, sinesEnd2);
+            for (int j = 8; j < h; j += 8) {
                 TwoPassStep<Vec>(p0, r, d, j, cosines1, sinesEnd1, cosines2, sinesEnd2);
-                if (j == h - 4) break;
+                TwoPassStep<Vec>(p0, r, d, j + 4, cosines1, sinesEnd1, cosines2, sinesEnd2);
             }
         } else {
             for (int j = 1; j < h; ++j)
