@@ -1,10 +1,12 @@
 #include "dsp/fft.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <vector>
 
 #include "dsp/analysis_lock.h"
 #include "dsp/fft_passes.h"
@@ -170,6 +172,19 @@ void Cfft::Transform(const double* in, int n) {
     for (int d = chunk; d <= n / 2; current ^= 1) {
         d = CombineStep(buffers[current], n, d, 2 * d <= n / 2, buffers[current ^ 1]);
     }
+}
+
+void Cfft::TransformReference(const double* in, int n, double* out) {
+    if (n != Length()) return;
+    EnsureTables();
+    std::vector<double> ordered(n), work(n);
+    BitReverseCopy(in, m_bitRev, n, ordered.data());
+    FirstPass(ordered.data(), m_windowRev, 0, n, work.data());
+    for (int d = 4; d <= n / 2; d *= 2) {
+        CombineStep(work.data(), n, d, false, out);
+        std::copy(out, out + n, work.begin());
+    }
+    std::copy(work.begin(), work.end(), out);
 }
 
 // Combines blocks of d into blocks of 2d, or of 4d when two passes go at once; returns the new block

@@ -42,6 +42,9 @@ class Cfft {
     std::mutex* m_historyGuard = nullptr;
     // Tick thread. Windowed transform of in[0..n-1] into m_work0 (packed real layout).
     void Transform(const double* in, int n);
+    // The same transform one radix-2 pass at a time in plain loops, into out[0..n-1]: the reference the
+    // fast passes are held to, which give the same bits. Allocates; for tests and benchmarks only.
+    void TransformReference(const double* in, int n, double* out);
     // Tick thread. Transform plus display scale into out[2..n/2-1]; out[0] and out[1] are not written.
     // A length other than the one set up is refused (nothing is written).
     void ComputeSpectrum(int n, const double* in, double* out);
