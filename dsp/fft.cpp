@@ -49,7 +49,7 @@ void Cfft::Setup(int n) {
 void Cfft::SetupUnlocked(int n) {
     if (!IsSupportedLength(n)) return;
     m_log2Size = std::countr_zero(static_cast<unsigned>(n));
-    UpdateWindowOrder();
+    UpdateWindowInUse();
     ClearHistoryUnlocked();
     if (m_resetDecimators) m_resetDecimators();
 }
@@ -106,7 +106,7 @@ void Cfft::ComputeWindow(int windowType, int n) {
     const double scale = n / sum;
     for (int i = 0; i < n; ++i)
         m_window[i] *= scale;
-    if (n == Length()) UpdateWindowOrder();  // otherwise the set-up for n that follows does it
+    if (n == Length()) UpdateWindowInUse();  // otherwise the set-up for n that follows does it
 }
 
 void Cfft::ClearHistory() {
@@ -136,7 +136,7 @@ void Cfft::ClearHistoryUnlocked() {
 
 // The first passes and the combining passes whose blocks fit in kChunk values run chunk by chunk, so
 // that a chunk goes through them while it sits in the first-level cache; the larger passes then sweep
-// the whole buffers. The first passes make blocks of 16 in registers (of 4 below 16 points); passes go
+// the whole buffers. The first passes make blocks of 16 in registers (of 4 below 128 points); passes go
 // two at a time where they can. They alternate between the two work buffers, starting on the one that
 // makes the last pass land in m_work0.
 void Cfft::Transform(const double* in, int n) {
@@ -144,7 +144,7 @@ void Cfft::Transform(const double* in, int n) {
     EnsureTables();
     constexpr int kChunk = 1024;
     const int chunk = n < kChunk ? n : kChunk;
-    const int firstBlock = n >= 16 ? 16 : 4;
+    const int firstBlock = n >= 128 ? 16 : 4;
     double* const buffers[2] = {m_work0, m_work1};
 
     int passes = 1;  // the first passes, then the combining steps
@@ -154,17 +154,19 @@ void Cfft::Transform(const double* in, int n) {
         ++passes;
     const int first = (passes % 2 == 1) ? 0 : 1;
 
-    // The input in bit-reversed order goes to the buffer the first passes do not write; a chunk's own
-    // slice of it is read before the chunk's next pass overwrites that slice.
-    double* const ordered = buffers[first ^ 1];
-    BitReverseCopy(in, m_bitRev, n, ordered);
+    // The first passes take the input in bit-reversed order: from 128 points they gather it tile by
+    // tile themselves; below, it is windowed and reordered through the two buffers first.
+    if (n >= 128) {
+        FirstPassesFromInput(in, m_windowInUse, m_bitRev, n, m_cosTable + 4, buffers[first]);
+    } else {
+        for (int i = 0; i < n; ++i)
+            buffers[first][i] = m_windowInUse[i] * in[i];
+        BitReverseCopy(buffers[first], m_bitRev, n, buffers[first ^ 1]);
+        FirstPass(buffers[first ^ 1], 0, n, buffers[first]);
+    }
     int current = first;
     for (int begin = 0; begin < n; begin += chunk) {
         current = first;
-        if (firstBlock == 16)
-            FirstPasses16(ordered, m_windowRev, begin, begin + chunk, m_cosTable + 4, buffers[current]);
-        else
-            FirstPass(ordered, m_windowRev, begin, begin + chunk, buffers[current]);
         for (int d = firstBlock; 2 * d <= chunk; current ^= 1) {
             d = CombineStep(buffers[current] + begin, chunk, d, 4 * d <= chunk, buffers[current ^ 1] + begin);
         }
@@ -177,9 +179,11 @@ void Cfft::Transform(const double* in, int n) {
 void Cfft::TransformReference(const double* in, int n, double* out) {
     if (n != Length()) return;
     EnsureTables();
-    std::vector<double> ordered(n), work(n);
-    BitReverseCopy(in, m_bitRev, n, ordered.data());
-    FirstPass(ordered.data(), m_windowRev, 0, n, work.data());
+    std::vector<double> windowed(n), ordered(n), work(n);
+    for (int i = 0; i < n; ++i)
+        windowed[i] = m_windowInUse[i] * in[i];
+    BitReverseCopy(windowed.data(), m_bitRev, n, ordered.data());
+    FirstPass(ordered.data(), 0, n, work.data());
     for (int d = 4; d <= n / 2; d *= 2) {
         CombineStep(work.data(), n, d, false, out);
         std::copy(out, out + n, work.begin());
@@ -202,11 +206,9 @@ int Cfft::CombineStep(const double* in, int n, int d, bool twoPasses, double* ou
     return 4 * d;
 }
 
-void Cfft::UpdateWindowOrder() {
+void Cfft::UpdateWindowInUse() {
     EnsureTables();
-    const int n = Length();
-    for (int k = 0; k < n; ++k)
-        m_windowRev[k] = m_window[m_bitRev[k]];
+    std::copy(m_window, m_window + Length(), m_windowInUse);
 }
 
 void Cfft::ComputeSpectrum(int n, const double* in, double* out) {

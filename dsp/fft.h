@@ -75,7 +75,7 @@ class Cfft {
         alignas(64) double ringFull[kRingSize];
         alignas(64) double ringDiv4[kRingSize];
         alignas(64) double ringDiv16[kRingSize];
-        alignas(64) double windowRev[kMaxFftLength];
+        alignas(64) double windowInUse[kMaxFftLength];
     };
     ZeroedBlock<Cleared> m_cleared;  // before the references into it
 
@@ -101,9 +101,10 @@ class Cfft {
     std::atomic<int32_t> m_ringPosDiv4{0};
     std::atomic<int32_t> m_ringPosDiv16{0};
 
-    // m_window in bit-reversed order (entry k is m_window[m_bitRev[k]]), kept in step with both, so
-    // that the first pass gathers only the input. Both start as zeros, in step with any order.
-    double (&m_windowRev)[kMaxFftLength] = m_cleared->windowRev;
+    // The window the transform applies: m_window as it was for the length set up, kept in step by the
+    // set-up and by a window computed for that length, so that a window computed ahead for a length
+    // about to be set up does not reach a transform at the current one. Both start as zeros.
+    double (&m_windowInUse)[kMaxFftLength] = m_cleared->windowInUse;
 
     // Set-up also resets the tap's decimators, which belong to the audio engine; the owner of both
     // objects connects them here.
@@ -117,7 +118,7 @@ class Cfft {
     // every caller holds the history guard (the set-up, a window, the tick's transform).
     void EnsureTables();
     void BuildBitReversal(int n);
-    void UpdateWindowOrder();
+    void UpdateWindowInUse();
     int CombineStep(const double* in, int n, int d, bool twoPasses, double* out) const;
     void BuildCosTable(int n);
 

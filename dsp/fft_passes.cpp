@@ -34,11 +34,9 @@ void BitReverseCopy(const double* __restrict x, const int32_t* __restrict bitRev
     }
 }
 
-void FirstPass(const double* __restrict ordered, const double* __restrict windowRev, int begin, int end,
-               double* __restrict out) {
+void FirstPass(const double* __restrict ordered, int begin, int end, double* __restrict out) {
     for (int g = begin; g < end; g += 4) {
-        const double c0 = windowRev[g] * ordered[g], c1 = windowRev[g + 1] * ordered[g + 1];
-        const double c2 = windowRev[g + 2] * ordered[g + 2], c3 = windowRev[g + 3] * ordered[g + 3];
+        const double c0 = ordered[g], c1 = ordered[g + 1], c2 = ordered[g + 2], c3 = ordered[g + 3];
         const double s01 = c0 + c1, s23 = c2 + c3;
         out[g] = s01 + s23;
         out[g + 1] = c0 - c1;
@@ -92,42 +90,40 @@ inline void Transpose(Vec& a, Vec& b, Vec& c, Vec& d) {
     d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
 }
 
-// The transform of 16 windowed points in bit-reversed order into one packed block of 16: the 4-point
-// pass, then the two passes to 16 exactly as the combining passes do them (the same operations in the
-// same order, so the same bits). T is a double, or a Vec holding four blocks side by side, one in each
-// lane. cos16[j] = cos(pi j / 8), j < 4.
-template <typename T>
-inline void Block16(T x[16], const double* cos16) {
-    T p[16];
+// The transform of 16 windowed points in bit-reversed order into one packed block of 16, for four
+// blocks side by side (one in each lane): the 4-point pass, then the two passes to 16 exactly as the
+// combining passes do them (the same operations in the same order, so the same bits).
+inline void Block16(Vec x[16], const double* cos16) {
+    Vec p[16];
     for (int g = 0; g < 16; g += 4) {
-        const T s01 = x[g] + x[g + 1], s23 = x[g + 2] + x[g + 3];
+        const Vec s01 = x[g] + x[g + 1], s23 = x[g + 2] + x[g + 3];
         p[g] = s01 + s23;
         p[g + 1] = x[g] - x[g + 1];
         p[g + 2] = s01 - s23;
         p[g + 3] = x[g + 2] - x[g + 3];
     }
     // Blocks of 4 (P0..P3 at 0, 4, 8, 12) into Q0, Q1 of 8, then R of 16, as CombineTwoPasses with d = 4.
-    const T q00 = p[0] + p[4], q0d = p[0] - p[4], q0h = p[2], q0dh = p[6];
-    const T q10 = p[8] + p[12], q1d = p[8] - p[12], q1h = p[10], q1dh = p[14];
+    const Vec q00 = p[0] + p[4], q0d = p[0] - p[4], q0h = p[2], q0dh = p[6];
+    const Vec q10 = p[8] + p[12], q1d = p[8] - p[12], q1h = p[10], q1dh = p[14];
     x[0] = q00 + q10;
     x[8] = q00 - q10;
     x[4] = q0d;
     x[12] = q1d;
-    const T c8 = T{} + cos16[2];
-    const Quad<T> mid = Butterfly(q0h, q0dh, q1h, q1dh, c8, c8);
+    const Vec c8 = Vec{} + cos16[2];
+    const Quad<Vec> mid = Butterfly(q0h, q0dh, q1h, q1dh, c8, c8);
     x[2] = mid.atJ;
     x[6] = mid.atDMinusJ;
     x[10] = mid.atDPlusJ;
     x[14] = mid.at2DMinusJ;
-    const T root = T{} + std::sqrt(2.0) * 0.5, c1 = T{} + cos16[1], s1 = T{} + cos16[3];
-    const Quad<T> a = Butterfly(p[1], p[3], p[5], p[7], root, root);
-    const Quad<T> b = Butterfly(p[9], p[11], p[13], p[15], root, root);
-    const Quad<T> lo = Butterfly(a.atJ, a.atDPlusJ, b.atJ, b.atDPlusJ, c1, s1);
+    const Vec root = Vec{} + std::sqrt(2.0) * 0.5, c1 = Vec{} + cos16[1], s1 = Vec{} + cos16[3];
+    const Quad<Vec> a = Butterfly(p[1], p[3], p[5], p[7], root, root);
+    const Quad<Vec> b = Butterfly(p[9], p[11], p[13], p[15], root, root);
+    const Quad<Vec> lo = Butterfly(a.atJ, a.atDPlusJ, b.atJ, b.atDPlusJ, c1, s1);
     x[1] = lo.atJ;
     x[7] = lo.atDMinusJ;
     x[9] = lo.atDPlusJ;
     x[15] = lo.at2DMinusJ;
-    const Quad<T> hi = Butterfly(a.atDMinusJ, a.at2DMinusJ, b.atDMinusJ, b.at2DMinusJ, s1, c1);
+    const Quad<Vec> hi = Butterfly(a.atDMinusJ, a.at2DMinusJ, b.atDMinusJ, b.at2DMinusJ, s1, c1);
     x[3] = hi.atJ;
     x[5] = hi.atDMinusJ;
     x[11] = hi.atDPlusJ;
@@ -136,35 +132,39 @@ inline void Block16(T x[16], const double* cos16) {
 
 }  // namespace
 
-// Four blocks at a time: each block's 16 values are four rows of four, loaded, windowed and turned so
-// that one Vec holds one position of all four blocks; the results turn back the same way.
-VARNEL_HOT_KERNEL void FirstPasses16(const double* __restrict ordered, const double* __restrict windowRev,
-                                     int begin, int end, const double* __restrict cos16,
-                                     double* __restrict out) {
-    int g = begin;
-    for (; g + 64 <= end; g += 64) {
-        Vec x[16];
-        for (int t = 0; t < 4; ++t) {
-            for (int b = 0; b < 4; ++b) {
-                const int at = g + 16 * b + 4 * t;
-                x[4 * t + b] = Load(windowRev + at) * Load(ordered + at);
+// A tile is two runs of 8 in each of 8 rows n/8 apart (the runs at 8m and 8(m + n/128)): point i of
+// the block of 16 for column c is at row rev3(i mod 8), run i / 8, column c, and that block's place in
+// the bit-reversed order is rev3(c) n/8 + rev(m) 8 (rev(m) even here). The tile is windowed into a
+// small contiguous array whose rows are the blocks' points, so four columns at a time load as Vecs
+// with one block in each lane, and the results turn into rows of the blocks for the stores.
+VARNEL_HOT_KERNEL void FirstPassesFromInput(const double* __restrict x, const double* __restrict window,
+                                            const int32_t* __restrict bitRev, int n,
+                                            const double* __restrict cos16, double* __restrict out) {
+    static constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int stride = n / 8;
+    const int runs = n / 128;
+    for (int m = 0; m < runs; ++m) {
+        alignas(32) double tile[16][8];
+        for (int run = 0; run < 2; ++run) {
+            for (int a = 0; a < 8; ++a) {
+                const int at = a * stride + 8 * (m + run * runs);
+                double* row = tile[8 * run + kRev3[a]];
+                Store(row, Load(window + at) * Load(x + at));
+                Store(row + 4, Load(window + at + 4) * Load(x + at + 4));
             }
-            Transpose(x[4 * t], x[4 * t + 1], x[4 * t + 2], x[4 * t + 3]);
         }
-        Block16(x, cos16);
-        for (int t = 0; t < 4; ++t) {
-            Transpose(x[4 * t], x[4 * t + 1], x[4 * t + 2], x[4 * t + 3]);
-            for (int b = 0; b < 4; ++b)
-                Store(out + g + 16 * b + 4 * t, x[4 * t + b]);
+        const int revM8 = bitRev[8 * m];
+        for (int c0 = 0; c0 < 8; c0 += 4) {
+            Vec v[16];
+            for (int i = 0; i < 16; ++i)
+                v[i] = Load(tile[i] + c0);
+            Block16(v, cos16);
+            for (int t = 0; t < 4; ++t) {
+                Transpose(v[4 * t], v[4 * t + 1], v[4 * t + 2], v[4 * t + 3]);
+                for (int b = 0; b < 4; ++b)
+                    Store(out + kRev3[c0 + b] * stride + revM8 + 4 * t, v[4 * t + b]);
+            }
         }
-    }
-    for (; g < end; g += 16) {
-        double x[16];
-        for (int i = 0; i < 16; ++i)
-            x[i] = windowRev[g + i] * ordered[g + i];
-        Block16(x, cos16);
-        for (int i = 0; i < 16; ++i)
-            out[g + i] = x[i];
     }
 }
 

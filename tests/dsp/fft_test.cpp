@@ -203,6 +203,29 @@ TEST(Cfft, RefusesALengthItWasNotSetUpFor) {
     EXPECT_EQ(fft->Length(), 1024);
 }
 
+// A window computed ahead for the next length does not reach transforms at the current one; the set-up
+// for that length brings it in.
+TEST(Cfft, AWindowForAnotherLengthWaitsForItsSetUp) {
+    for (int n : {64, 1024}) {
+        auto fft = MakeFft(n, kWindowGauss);
+        const std::vector<double> x = SineOnBin(n, n / 8 + 3, 32767.0);
+        fft->Transform(x.data(), n);
+        const std::vector<double> before(fft->m_work0, fft->m_work0 + n);
+        fft->ComputeWindow(kWindowBlackman, 2 * n);
+        fft->Transform(x.data(), n);
+        EXPECT_EQ(std::vector<double>(fft->m_work0, fft->m_work0 + n), before) << "n = " << n;
+
+        const auto blackman = MakeFft(2 * n, kWindowBlackman);
+        const std::vector<double> y = SineOnBin(2 * n, n / 4 + 3, 32767.0);
+        fft->Setup(2 * n);
+        fft->Transform(y.data(), 2 * n);
+        blackman->Transform(y.data(), 2 * n);
+        EXPECT_EQ(std::vector<double>(fft->m_work0, fft->m_work0 + 2 * n),
+                  std::vector<double>(blackman->m_work0, blackman->m_work0 + 2 * n))
+            << "n = " << n;
+    }
+}
+
 // A new engine is set up for 16384 points with a cleared history and a zero window, wherever it is
 // built, and computes its tables when it first needs them: its transforms then match those of an engine
 // set up explicitly, bit for bit.
@@ -217,7 +240,7 @@ TEST(Cfft, NewEngineIsClearedAndTransformsAsOneSetUp) {
     };
     const Cleared cleared[] = {
         {"window", fresh->m_window, kMaxFftLength},
-        {"windowRev", fresh->m_windowRev, kMaxFftLength},
+        {"windowInUse", fresh->m_windowInUse, kMaxFftLength},
         {"work0", fresh->m_work0, kMaxFftLength},
         {"work1", fresh->m_work1, kMaxFftLength},
         {"fftInFull", fresh->m_fftInFull, kMaxFftLength},
