@@ -76,14 +76,12 @@ inline Quad<T> Butterfly(T aJ, T aHPlusJ, T bJ, T bHPlusJ, T c, T s) {
     return {aJ + g, aJ - g, hh + aHPlusJ, hh - aHPlusJ};
 }
 
-}  // namespace
-
-namespace {
-
 // Four vectors as the rows of a 4 x 4 matrix, turned into its columns in place.
 inline void Transpose(Vec& a, Vec& b, Vec& c, Vec& d) {
-    const Vec ab0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), ab1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
-    const Vec cd0 = __builtin_shufflevector(c, d, 0, 4, 2, 6), cd1 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    const Vec ab0 = __builtin_shufflevector(a, b, 0, 4, 2, 6),
+              ab1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const Vec cd0 = __builtin_shufflevector(c, d, 0, 4, 2, 6),
+              cd1 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
     a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
     b = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
     c = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
