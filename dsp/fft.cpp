@@ -1,10 +1,12 @@
 #include "dsp/fft.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <vector>
 
 #include "dsp/analysis_lock.h"
 #include "dsp/fft_passes.h"
@@ -47,7 +49,7 @@ void Cfft::Setup(int n) {
 void Cfft::SetupUnlocked(int n) {
     if (!IsSupportedLength(n)) return;
     m_log2Size = std::countr_zero(static_cast<unsigned>(n));
-    UpdateWindowOrder();
+    UpdateWindowInUse();
     ClearHistoryUnlocked();
     if (m_resetDecimators) m_resetDecimators();
 }
@@ -104,7 +106,7 @@ void Cfft::ComputeWindow(int windowType, int n) {
     const double scale = n / sum;
     for (int i = 0; i < n; ++i)
         m_window[i] *= scale;
-    if (n == Length()) UpdateWindowOrder();  // otherwise the set-up for n that follows does it
+    if (n == Length()) UpdateWindowInUse();  // otherwise the set-up for n that follows does it
 }
 
 void Cfft::ClearHistory() {
@@ -132,39 +134,61 @@ void Cfft::ClearHistoryUnlocked() {
     m_ringPosDiv16.store(0, std::memory_order_release);
 }
 
-// Pass 1 and the combining passes whose blocks fit in kChunk values run chunk by chunk, so that a chunk
-// goes through them while it sits in the first-level cache; the larger passes then sweep the whole
-// buffers. Passes go two at a time where they can. They alternate between the two work buffers,
-// starting on the one that makes the last pass land in m_work0.
+// The first passes and the combining passes whose blocks fit in kChunk values run chunk by chunk, so
+// that a chunk goes through them while it sits in the first-level cache; the larger passes then sweep
+// the whole buffers. The first passes make blocks of 16 in registers (of 4 below 128 points); passes go
+// two at a time where they can. They alternate between the two work buffers, starting on the one that
+// makes the last pass land in m_work0.
 void Cfft::Transform(const double* in, int n) {
     if (n != Length()) return;  // the tables are for another length
     EnsureTables();
     constexpr int kChunk = 1024;
     const int chunk = n < kChunk ? n : kChunk;
+    const int firstBlock = n >= 128 ? 16 : 4;
     double* const buffers[2] = {m_work0, m_work1};
 
-    int passes = 1;  // pass 1, then the combining steps
-    for (int d = 4; 2 * d <= chunk; d *= (4 * d <= chunk ? 4 : 2))
+    int passes = 1;  // the first passes, then the combining steps
+    for (int d = firstBlock; 2 * d <= chunk; d *= (4 * d <= chunk ? 4 : 2))
         ++passes;
     for (int d = chunk; d <= n / 2; d *= (2 * d <= n / 2 ? 4 : 2))
         ++passes;
     const int first = (passes % 2 == 1) ? 0 : 1;
 
-    // The input in bit-reversed order goes to the buffer pass 1 does not write; a chunk's own slice of
-    // it is read before the chunk's second pass overwrites that slice.
-    double* const ordered = buffers[first ^ 1];
-    BitReverseCopy(in, m_bitRev, n, ordered);
+    // The first passes take the input in bit-reversed order: from 128 points they gather it tile by
+    // tile themselves; below, it is windowed and reordered through the two buffers first.
+    if (n >= 128) {
+        FirstPassesFromInput(in, m_windowInUse, m_bitRev, n, m_cosTable + 4, buffers[first]);
+    } else {
+        for (int i = 0; i < n; ++i)
+            buffers[first][i] = m_windowInUse[i] * in[i];
+        BitReverseCopy(buffers[first], m_bitRev, n, buffers[first ^ 1]);
+        FirstPass(buffers[first ^ 1], 0, n, buffers[first]);
+    }
     int current = first;
     for (int begin = 0; begin < n; begin += chunk) {
         current = first;
-        FirstPass(ordered, m_windowRev, begin, begin + chunk, buffers[current]);
-        for (int d = 4; 2 * d <= chunk; current ^= 1) {
+        for (int d = firstBlock; 2 * d <= chunk; current ^= 1) {
             d = CombineStep(buffers[current] + begin, chunk, d, 4 * d <= chunk, buffers[current ^ 1] + begin);
         }
     }
     for (int d = chunk; d <= n / 2; current ^= 1) {
         d = CombineStep(buffers[current], n, d, 2 * d <= n / 2, buffers[current ^ 1]);
     }
+}
+
+void Cfft::TransformReference(const double* in, int n, double* out) {
+    if (n != Length()) return;
+    EnsureTables();
+    std::vector<double> windowed(n), ordered(n), work(n);
+    for (int i = 0; i < n; ++i)
+        windowed[i] = m_windowInUse[i] * in[i];
+    BitReverseCopy(windowed.data(), m_bitRev, n, ordered.data());
+    FirstPass(ordered.data(), 0, n, work.data());
+    for (int d = 4; d <= n / 2; d *= 2) {
+        CombineStep(work.data(), n, d, false, out);
+        std::copy(out, out + n, work.begin());
+    }
+    std::copy(work.begin(), work.end(), out);
 }
 
 // Combines blocks of d into blocks of 2d, or of 4d when two passes go at once; returns the new block
@@ -182,11 +206,9 @@ int Cfft::CombineStep(const double* in, int n, int d, bool twoPasses, double* ou
     return 4 * d;
 }
 
-void Cfft::UpdateWindowOrder() {
+void Cfft::UpdateWindowInUse() {
     EnsureTables();
-    const int n = Length();
-    for (int k = 0; k < n; ++k)
-        m_windowRev[k] = m_window[m_bitRev[k]];
+    std::copy(m_window, m_window + Length(), m_windowInUse);
 }
 
 void Cfft::ComputeSpectrum(int n, const double* in, double* out) {

@@ -42,6 +42,9 @@ class Cfft {
     std::mutex* m_historyGuard = nullptr;
     // Tick thread. Windowed transform of in[0..n-1] into m_work0 (packed real layout).
     void Transform(const double* in, int n);
+    // The same transform one radix-2 pass at a time in plain loops, into out[0..n-1]: the reference the
+    // fast passes are held to, which give the same bits. Allocates; for tests and benchmarks only.
+    void TransformReference(const double* in, int n, double* out);
     // Tick thread. Transform plus display scale into out[2..n/2-1]; out[0] and out[1] are not written.
     // A length other than the one set up is refused (nothing is written).
     void ComputeSpectrum(int n, const double* in, double* out);
@@ -72,7 +75,7 @@ class Cfft {
         alignas(64) double ringFull[kRingSize];
         alignas(64) double ringDiv4[kRingSize];
         alignas(64) double ringDiv16[kRingSize];
-        alignas(64) double windowRev[kMaxFftLength];
+        alignas(64) double windowInUse[kMaxFftLength];
     };
     ZeroedBlock<Cleared> m_cleared;  // before the references into it
 
@@ -98,9 +101,10 @@ class Cfft {
     std::atomic<int32_t> m_ringPosDiv4{0};
     std::atomic<int32_t> m_ringPosDiv16{0};
 
-    // m_window in bit-reversed order (entry k is m_window[m_bitRev[k]]), kept in step with both, so
-    // that the first pass gathers only the input. Both start as zeros, in step with any order.
-    double (&m_windowRev)[kMaxFftLength] = m_cleared->windowRev;
+    // The window the transform applies: m_window as it was for the length set up, kept in step by the
+    // set-up and by a window computed for that length, so that a window computed ahead for a length
+    // about to be set up does not reach a transform at the current one. Both start as zeros.
+    double (&m_windowInUse)[kMaxFftLength] = m_cleared->windowInUse;
 
     // Set-up also resets the tap's decimators, which belong to the audio engine; the owner of both
     // objects connects them here.
@@ -114,7 +118,7 @@ class Cfft {
     // every caller holds the history guard (the set-up, a window, the tick's transform).
     void EnsureTables();
     void BuildBitReversal(int n);
-    void UpdateWindowOrder();
+    void UpdateWindowInUse();
     int CombineStep(const double* in, int n, int d, bool twoPasses, double* out) const;
     void BuildCosTable(int n);
 

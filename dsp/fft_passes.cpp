@@ -1,5 +1,6 @@
 #include "dsp/fft_passes.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "dsp/hot_kernel.h"
@@ -33,11 +34,9 @@ void BitReverseCopy(const double* __restrict x, const int32_t* __restrict bitRev
     }
 }
 
-void FirstPass(const double* __restrict ordered, const double* __restrict windowRev, int begin, int end,
-               double* __restrict out) {
+void FirstPass(const double* __restrict ordered, int begin, int end, double* __restrict out) {
     for (int g = begin; g < end; g += 4) {
-        const double c0 = windowRev[g] * ordered[g], c1 = windowRev[g + 1] * ordered[g + 1];
-        const double c2 = windowRev[g + 2] * ordered[g + 2], c3 = windowRev[g + 3] * ordered[g + 3];
+        const double c0 = ordered[g], c1 = ordered[g + 1], c2 = ordered[g + 2], c3 = ordered[g + 3];
         const double s01 = c0 + c1, s23 = c2 + c3;
         out[g] = s01 + s23;
         out[g + 1] = c0 - c1;
@@ -77,7 +76,95 @@ inline Quad<T> Butterfly(T aJ, T aHPlusJ, T bJ, T bHPlusJ, T c, T s) {
     return {aJ + g, aJ - g, hh + aHPlusJ, hh - aHPlusJ};
 }
 
+// Four vectors as the rows of a 4 x 4 matrix, turned into its columns in place.
+inline void Transpose(Vec& a, Vec& b, Vec& c, Vec& d) {
+    const Vec ab0 = __builtin_shufflevector(a, b, 0, 4, 2, 6),
+              ab1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const Vec cd0 = __builtin_shufflevector(c, d, 0, 4, 2, 6),
+              cd1 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    c = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+}
+
+// The transform of 16 windowed points in bit-reversed order into one packed block of 16, for four
+// blocks side by side (one in each lane): the 4-point pass, then the two passes to 16 exactly as the
+// combining passes do them (the same operations in the same order, so the same bits).
+inline void Block16(Vec x[16], const double* cos16) {
+    Vec p[16];
+    for (int g = 0; g < 16; g += 4) {
+        const Vec s01 = x[g] + x[g + 1], s23 = x[g + 2] + x[g + 3];
+        p[g] = s01 + s23;
+        p[g + 1] = x[g] - x[g + 1];
+        p[g + 2] = s01 - s23;
+        p[g + 3] = x[g + 2] - x[g + 3];
+    }
+    // Blocks of 4 (P0..P3 at 0, 4, 8, 12) into Q0, Q1 of 8, then R of 16, as CombineTwoPasses with d = 4.
+    const Vec q00 = p[0] + p[4], q0d = p[0] - p[4], q0h = p[2], q0dh = p[6];
+    const Vec q10 = p[8] + p[12], q1d = p[8] - p[12], q1h = p[10], q1dh = p[14];
+    x[0] = q00 + q10;
+    x[8] = q00 - q10;
+    x[4] = q0d;
+    x[12] = q1d;
+    const Vec c8 = Vec{} + cos16[2];
+    const Quad<Vec> mid = Butterfly(q0h, q0dh, q1h, q1dh, c8, c8);
+    x[2] = mid.atJ;
+    x[6] = mid.atDMinusJ;
+    x[10] = mid.atDPlusJ;
+    x[14] = mid.at2DMinusJ;
+    const Vec root = Vec{} + std::sqrt(2.0) * 0.5, c1 = Vec{} + cos16[1], s1 = Vec{} + cos16[3];
+    const Quad<Vec> a = Butterfly(p[1], p[3], p[5], p[7], root, root);
+    const Quad<Vec> b = Butterfly(p[9], p[11], p[13], p[15], root, root);
+    const Quad<Vec> lo = Butterfly(a.atJ, a.atDPlusJ, b.atJ, b.atDPlusJ, c1, s1);
+    x[1] = lo.atJ;
+    x[7] = lo.atDMinusJ;
+    x[9] = lo.atDPlusJ;
+    x[15] = lo.at2DMinusJ;
+    const Quad<Vec> hi = Butterfly(a.atDMinusJ, a.at2DMinusJ, b.atDMinusJ, b.at2DMinusJ, s1, c1);
+    x[3] = hi.atJ;
+    x[5] = hi.atDMinusJ;
+    x[11] = hi.atDPlusJ;
+    x[13] = hi.at2DMinusJ;
+}
+
 }  // namespace
+
+// A tile is two runs of 8 in each of 8 rows n/8 apart (the runs at 8m and 8(m + n/128)): point i of
+// the block of 16 for column c is at row rev3(i mod 8), run i / 8, column c, and that block's place in
+// the bit-reversed order is rev3(c) n/8 + rev(m) 8 (rev(m) even here). The tile is windowed into a
+// small contiguous array whose rows are the blocks' points, so four columns at a time load as Vecs
+// with one block in each lane, and the results turn into rows of the blocks for the stores.
+VARNEL_HOT_KERNEL void FirstPassesFromInput(const double* __restrict x, const double* __restrict window,
+                                            const int32_t* __restrict bitRev, int n,
+                                            const double* __restrict cos16, double* __restrict out) {
+    static constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int stride = n / 8;
+    const int runs = n / 128;
+    for (int m = 0; m < runs; ++m) {
+        alignas(32) double tile[16][8];
+        for (int run = 0; run < 2; ++run) {
+            for (int a = 0; a < 8; ++a) {
+                const int at = a * stride + 8 * (m + run * runs);
+                double* row = tile[8 * run + kRev3[a]];
+                Store(row, Load(window + at) * Load(x + at));
+                Store(row + 4, Load(window + at + 4) * Load(x + at + 4));
+            }
+        }
+        const int revM8 = bitRev[8 * m];
+        for (int c0 = 0; c0 < 8; c0 += 4) {
+            Vec v[16];
+            for (int i = 0; i < 16; ++i)
+                v[i] = Load(tile[i] + c0);
+            Block16(v, cos16);
+            for (int t = 0; t < 4; ++t) {
+                Transpose(v[4 * t], v[4 * t + 1], v[4 * t + 2], v[4 * t + 3]);
+                for (int b = 0; b < 4; ++b)
+                    Store(out + kRev3[c0 + b] * stride + revM8 + 4 * t, v[4 * t + b]);
+            }
+        }
+    }
+}
 
 VARNEL_HOT_KERNEL void CombinePass(const double* __restrict in, int n, int d, double* __restrict out,
                                    const double* __restrict cosines, const double* __restrict sinesEnd) {
@@ -152,15 +239,16 @@ inline void TwoPassStep(const double* __restrict p0, double* __restrict r, int d
     const Quad<T> b =
         Butterfly(LoadUp<T>(p2 + j), LoadUp<T>(p2 + h + j), LoadUp<T>(p3 + j), LoadUp<T>(p3 + h + j), c1, s1);
     // Second pass at k = j: Q[k] and Q[d + k] are the first pass's outputs at j and d + j.
-    const Quad<T> lo = Butterfly(a.atJ, a.atDPlusJ, b.atJ, b.atDPlusJ, LoadUp<T>(cosines2 + j),
-                                 LoadDownAs<T>(sinesEnd2 - j));
+    const T c2 = LoadUp<T>(cosines2 + j), s2 = LoadDownAs<T>(sinesEnd2 - j);
+    const Quad<T> lo = Butterfly(a.atJ, a.atDPlusJ, b.atJ, b.atDPlusJ, c2, s2);
     StoreUp(r + j, lo.atJ);
     StoreDownAs(r + 2 * d - j, lo.atDMinusJ);
     StoreUp(r + 2 * d + j, lo.atDPlusJ);
     StoreDownAs(r + 4 * d - j, lo.at2DMinusJ);
-    // Second pass at k = d - j (running downwards across lanes): the outputs at d - j and 2d - j.
-    const Quad<T> hi = Butterfly(a.atDMinusJ, a.at2DMinusJ, b.atDMinusJ, b.at2DMinusJ,
-                                 LoadDownAs<T>(cosines2 + d - j), LoadUp<T>(sinesEnd2 + j - d));
+    // Second pass at k = d - j (running downwards across lanes): the outputs at d - j and 2d - j. Its
+    // twiddles are those at j swapped, as cos(pi (d - j) / 2d) = sin(pi j / 2d): the cosine table read
+    // downwards from d is the sine table.
+    const Quad<T> hi = Butterfly(a.atDMinusJ, a.at2DMinusJ, b.atDMinusJ, b.at2DMinusJ, s2, c2);
     StoreDownAs(r + d - j, hi.atJ);
     StoreUp(r + d + j, hi.atDMinusJ);
     StoreDownAs(r + 3 * d - j, hi.atDPlusJ);
@@ -199,14 +287,17 @@ VARNEL_HOT_KERNEL void CombineTwoPasses(const double* __restrict in, int n, int 
         r[2 * d + h] = mid.atDPlusJ;
         r[4 * d - h] = mid.at2DMinusJ;
 
-        // Four j at a time. The last step starts at d/2 - 4, so it may repeat a j or a few, which is
-        // harmless as the pass writes a buffer it does not read. Blocks too small for a step of four
-        // go one j at a time.
+        // Four j at a time: j = 1..7 in two steps that overlap at j = 4 (harmless, as the pass writes
+        // a buffer it does not read), then eight at a time from j = 8, so that the upward runs are read
+        // as whole cache lines: in the large blocks all eight runs map to one cache set, and a line
+        // left half read would be evicted before its second half is needed. Blocks too small for a
+        // step of four go one j at a time.
         if (h >= 8) {
-            for (int j = 1;; j += 4) {
-                j = j < h - 4 ? j : h - 4;
+            TwoPassStep<Vec>(p0, r, d, 1, cosines1, sinesEnd1, cosines2, sinesEnd2);
+            TwoPassStep<Vec>(p0, r, d, 4, cosines1, sinesEnd1, cosines2, sinesEnd2);
+            for (int j = 8; j < h; j += 8) {
                 TwoPassStep<Vec>(p0, r, d, j, cosines1, sinesEnd1, cosines2, sinesEnd2);
-                if (j == h - 4) break;
+                TwoPassStep<Vec>(p0, r, d, j + 4, cosines1, sinesEnd1, cosines2, sinesEnd2);
             }
         } else {
             for (int j = 1; j < h; ++j)

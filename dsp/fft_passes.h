@@ -7,12 +7,20 @@
 // same table read backwards).
 #include <cstdint>
 
-// y[k] = x[bitRev[k]] for k < n: the input in the bit-reversed order the first pass reads it in.
+// y[k] = x[bitRev[k]] for k < n: the windowed input in the bit-reversed order the first pass reads.
 void BitReverseCopy(const double* x, const int32_t* bitRev, int n, double* y);
 
-// Pass 1 over outputs [begin, end): the input already in bit-reversed order, windowed (windowRev is
-// the window in the same order), four points at a time into packed blocks of 4.
-void FirstPass(const double* ordered, const double* windowRev, int begin, int end, double* out);
+// Pass 1 over outputs [begin, end): the windowed input already in bit-reversed order, four points at a
+// time into packed blocks of 4.
+void FirstPass(const double* ordered, int begin, int end, double* out);
+
+// The first three passes for n >= 128 (n outputs): the input and the window in natural order, into
+// packed blocks of 16. They gather the bit-reversed order tile by tile themselves, so no reordered copy
+// goes through memory, and do the 4-point pass and the two combining passes after it in registers, with
+// the same operations in the same order as those passes. bitRev is the bit reversal of n, and
+// cos16[j] = cos(pi j / 8) for j < 4.
+void FirstPassesFromInput(const double* x, const double* window, const int32_t* bitRev, int n,
+                          const double* cos16, double* out);
 
 // One pass over n values: each pair of packed blocks of size d becomes one packed block of 2d.
 void CombinePass(const double* in, int n, int d, double* out, const double* cosines, const double* sinesEnd);

@@ -1,10 +1,12 @@
 // The FFT engine against a direct DFT and against sines of known level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "dsp/fft.h"
@@ -76,6 +78,50 @@ std::vector<double> SineOnBin(int n, int bin, double amplitude) {
     for (int i = 0; i < n; ++i)
         x[i] = amplitude * std::sin(2.0 * std::numbers::pi * bin * i / n);
     return x;
+}
+
+// The fast passes (blocks of 16 in registers, paired passes, vectors) against the same transform one
+// pass at a time, at every length and window, on inputs that reach every path: noise, sines on and off
+// a bin, and the edges (silence, an impulse at either end, DC and the highest frequency at full
+// scale). The largest difference relative to the largest output is zero: the fast passes do the same
+// operations in the same order, so the spectrum drawn from them cannot move by a pixel.
+TEST(Cfft, FastTransformGivesTheReferenceBitsAtEveryLength) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> sample(-32768.0, 32767.0);
+    for (int n = 4; n <= kMaxFftLength; n *= 2) {
+        std::vector<double> noise(n), offBin(n), impulseFirst(n, 0.0), impulseLast(n, 0.0), nyquist(n);
+        for (int i = 0; i < n; ++i) {
+            noise[i] = sample(rng);
+            offBin[i] = 370.0 * std::sin(2.0 * std::numbers::pi * (n / 8 + 0.37) * i / n + 0.3);
+            nyquist[i] = i % 2 ? -32768.0 : 32767.0;
+        }
+        impulseFirst[0] = impulseLast[n - 1] = 32767.0;
+        const std::pair<const char*, std::vector<double>> inputs[] = {
+            {"noise", noise},
+            {"sine on a bin", SineOnBin(n, n / 4 - 1, 32767.0)},
+            {"sine off the bins", offBin},
+            {"silence", std::vector<double>(n, 0.0)},
+            {"impulse first", impulseFirst},
+            {"impulse last", impulseLast},
+            {"dc", std::vector<double>(n, 32767.0)},
+            {"nyquist", nyquist},
+        };
+        for (int windowType : {kRectangular, int{kWindowGauss}, int{kWindowBlackman}}) {
+            auto fft = MakeFft(n, windowType);
+            std::vector<double> reference(n);
+            for (const auto& [name, x] : inputs) {
+                fft->TransformReference(x.data(), n, reference.data());
+                fft->Transform(x.data(), n);
+                double worst = 0.0, scale = 0.0;
+                for (int i = 0; i < n; ++i) {
+                    worst = std::max(worst, std::abs(fft->m_work0[i] - reference[i]));
+                    scale = std::max(scale, std::abs(reference[i]));
+                }
+                ASSERT_EQ(scale > 0.0 ? worst / scale : worst, 0.0)
+                    << "n = " << n << ", window " << windowType << ", " << name;
+            }
+        }
+    }
 }
 
 TEST(Cfft, SineOnBinReadsItsLevel) {
@@ -157,6 +203,29 @@ TEST(Cfft, RefusesALengthItWasNotSetUpFor) {
     EXPECT_EQ(fft->Length(), 1024);
 }
 
+// A window computed ahead for the next length does not reach transforms at the current one; the set-up
+// for that length brings it in.
+TEST(Cfft, AWindowForAnotherLengthWaitsForItsSetUp) {
+    for (int n : {64, 1024}) {
+        auto fft = MakeFft(n, kWindowGauss);
+        const std::vector<double> x = SineOnBin(n, n / 8 + 3, 32767.0);
+        fft->Transform(x.data(), n);
+        const std::vector<double> before(fft->m_work0, fft->m_work0 + n);
+        fft->ComputeWindow(kWindowBlackman, 2 * n);
+        fft->Transform(x.data(), n);
+        EXPECT_EQ(std::vector<double>(fft->m_work0, fft->m_work0 + n), before) << "n = " << n;
+
+        const auto blackman = MakeFft(2 * n, kWindowBlackman);
+        const std::vector<double> y = SineOnBin(2 * n, n / 4 + 3, 32767.0);
+        fft->Setup(2 * n);
+        fft->Transform(y.data(), 2 * n);
+        blackman->Transform(y.data(), 2 * n);
+        EXPECT_EQ(std::vector<double>(fft->m_work0, fft->m_work0 + 2 * n),
+                  std::vector<double>(blackman->m_work0, blackman->m_work0 + 2 * n))
+            << "n = " << n;
+    }
+}
+
 // A new engine is set up for 16384 points with a cleared history and a zero window, wherever it is
 // built, and computes its tables when it first needs them: its transforms then match those of an engine
 // set up explicitly, bit for bit.
@@ -171,7 +240,7 @@ TEST(Cfft, NewEngineIsClearedAndTransformsAsOneSetUp) {
     };
     const Cleared cleared[] = {
         {"window", fresh->m_window, kMaxFftLength},
-        {"windowRev", fresh->m_windowRev, kMaxFftLength},
+        {"windowInUse", fresh->m_windowInUse, kMaxFftLength},
         {"work0", fresh->m_work0, kMaxFftLength},
         {"work1", fresh->m_work1, kMaxFftLength},
         {"fftInFull", fresh->m_fftInFull, kMaxFftLength},
