@@ -24,6 +24,7 @@
 #include "core/app.h"
 #include "display/pane_damage.h"
 #include "display/range_list.h"
+#include "display/sheet_columns.h"
 #include "display/sheet_cursor.h"
 #include "display/trace_average.h"
 
@@ -288,6 +289,7 @@ class CSpectrumPane {
     // that: known after a whole copy of the sheet, forgotten when either surface is made anew, and
     // checked against the buffers' addresses in case a surface was replaced from outside.
     PaneDamage m_drawn;
+    SheetColumns m_sheetColumns;   // the sheet's distinct columns down to the baseline
     std::vector<int> m_markHeight;  // per pixel column, the peak mark standing there (0: none)
     std::vector<int> m_barOnPane;  // per pixel column, the height of the bar the pane shows there
     std::vector<int> m_barTop;     // per pixel column, the top row of the new bar (below the baseline: none)

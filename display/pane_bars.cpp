@@ -80,14 +80,23 @@ void CSpectrumPane::PutBarsOnSheet() {
     }
 
     const QRgb red = SharedDrawingObjects().m_pens[kSlotCurve].color().rgb();
-    // Rows of column x become the new bar's red or the sheet's.
+    if (sheetKept && !m_sheetColumns.Holds(m_sheetSurface, baseline + 1)) m_sheetColumns.Build(m_sheetSurface, baseline + 1);
+    const int height = m_paneSurface.height();
+    const qsizetype stride = m_paneSurface.bytesPerLine();
+    uchar* const bits = m_paneSurface.bits();
+    // Rows of column x become the new bar's red or the sheet's; the sheet's down to the baseline come
+    // from its distinct columns.
     auto paint = [&](int x, PaneDamage::Rows rows) {
+        rows = {std::max(rows.top, 0), std::min(rows.bottom, height - 1)};
         const int barTop = m_barTop[x];
-        if (sheetKept) {
-            CopyColumn(m_paneSurface, m_sheetSurface, x, rows.top, std::min(rows.bottom, barTop - 1));
-            CopyColumn(m_paneSurface, m_sheetSurface, x, std::max(rows.top, baseline + 1), rows.bottom);
-        }
-        FillColumn(m_paneSurface, x, std::max(rows.top, barTop), std::min(rows.bottom, baseline), red);
+        const QRgb* sheet = sheetKept ? m_sheetColumns.Column(x) : nullptr;
+        uchar* out = bits + rows.top * stride + static_cast<qsizetype>(x) * 4;
+        for (int y = rows.top; y <= std::min(rows.bottom, baseline); ++y, out += stride)
+            if (y >= barTop)
+                *reinterpret_cast<QRgb*>(out) = red;
+            else if (sheet != nullptr)
+                *reinterpret_cast<QRgb*>(out) = sheet[y];
+        if (sheetKept) CopyColumn(m_paneSurface, m_sheetSurface, x, std::max(rows.top, baseline + 1), rows.bottom);
     };
     for (int x = 0; x < width; ++x) {
         if (!m_barMoved[x].Empty()) paint(x, m_barMoved[x]);
