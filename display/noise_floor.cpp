@@ -6,6 +6,32 @@
 
 #include "display/pane.h"
 #include "display/pane_math.h"
+#include "dsp/hot_kernel.h"
+#include "dsp/vec4.h"
+
+namespace {
+
+// The kernel's weighted sums round columns first..last, whose 128 neighbours all lie in values: for
+// each column the products added in the kernel's order, as a column at a time adds them, four columns
+// at a time.
+VARNEL_HOT_KERNEL void KernelSums(const double* values, const double* kernel, int first, int last, double* sums) {
+    int i = first;
+    for (; i + 3 <= last; i += 4) {
+        vec4::Vec sum = {0.0, 0.0, 0.0, 0.0};
+        const double* from = values + i - kNoiseKernelTaps / 2;
+        for (int t = 0; t < kNoiseKernelTaps; ++t)
+            sum += kernel[t] * vec4::Load(from + t);
+        vec4::Store(sums + i, sum);
+    }
+    for (; i <= last; ++i) {
+        double sum = 0.0;
+        for (int t = 0; t < kNoiseKernelTaps; ++t)
+            sum += kernel[t] * values[i - kNoiseKernelTaps / 2 + t];
+        sums[i] = sum;
+    }
+}
+
+}  // namespace
 
 void CSpectrumPane::BuildNoiseKernel() {
     for (int t = 0; t < kNoiseKernelTaps; ++t) {
@@ -37,18 +63,33 @@ void CSpectrumPane::ComputeNoiseFloor(int columns) {
     // Dynamic: the weighted average round each column over the lower two thirds, held level over the
     // top third, and held at its maximum from there down to column 0, so that it never falls towards
     // the low-frequency end.
+    // Columns whose whole kernel lies on the plot take their sums from the vector kernel and share
+    // one weight; the few at the ends are summed here.
     const int flatFrom = 2 * (last / 3);
+    double values[kPaneColumns], sums[kPaneColumns];
+    for (int c = 0; c <= last; ++c)
+        values[c] = m_column[c].value;
+    const int innerFirst = 64, innerLast = std::min(flatFrom, last - 63);
+    KernelSums(values, m_noiseKernel, innerFirst, innerLast, sums);
+    double wholeWeight = 0.0;
+    for (int t = 0; t < kNoiseKernelTaps; ++t)
+        wholeWeight += m_noiseKernel[t];
     int highest = INT_MIN, highestAt = 0;
     for (int i = 0; i <= last; ++i) {
         if (i > flatFrom) {
             m_noiseFloor[i] = m_noiseFloor[i - 1];
             continue;
         }
-        const int tFirst = std::max(0, 64 - i), tLast = std::min(kNoiseKernelTaps - 1, last - i + 64);
         double sum = 0.0, weight = 0.0;
-        for (int t = tFirst; t <= tLast; ++t) {
-            sum += m_noiseKernel[t] * m_column[i - 64 + t].value;
-            weight += m_noiseKernel[t];
+        if (i >= innerFirst && i <= innerLast) {
+            sum = sums[i];
+            weight = wholeWeight;
+        } else {
+            const int tFirst = std::max(0, 64 - i), tLast = std::min(kNoiseKernelTaps - 1, last - i + 64);
+            for (int t = tFirst; t <= tLast; ++t) {
+                sum += m_noiseKernel[t] * values[i - 64 + t];
+                weight += m_noiseKernel[t];
+            }
         }
         const int floor = std::max(TruncToInt(sum / weight), m_floorMin);
         m_noiseFloor[i] = floor;

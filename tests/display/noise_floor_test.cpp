@@ -1,6 +1,9 @@
 // The noise floor: the dynamic floor's shape, and the flat floor's restart and smoothing.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "pane_fixture.h"
 
@@ -47,6 +50,57 @@ TEST_F(NoiseFloor, TheDynamicFloorAveragesWithTheWeightsThatFallInsideThePlot) {
 }
 
 // Flat floor through whole drawings: every bin of the spectrum at one level gives bars of that height.
+// The floor, column by column with the kernel's products added in order, as the reference for the
+// four-columns-at-a-time sums: they must give the same bits, so no floor rounds differently.
+std::vector<int> ReferenceDynamicFloor(const CSpectrumPane& pane, int columns) {
+    const int last = std::clamp(columns, 0, kPaneColumns - 1), flatFrom = 2 * (last / 3);
+    std::vector<int> floor(last + 1);
+    int highest = INT_MIN, highestAt = 0;
+    for (int i = 0; i <= last; ++i) {
+        if (i > flatFrom) {
+            floor[i] = floor[i - 1];
+            continue;
+        }
+        double sum = 0.0, weight = 0.0;
+        for (int t = std::max(0, 64 - i); t <= std::min(kNoiseKernelTaps - 1, last - i + 64); ++t) {
+            sum += pane.m_noiseKernel[t] * pane.m_column[i - 64 + t].value;
+            weight += pane.m_noiseKernel[t];
+        }
+        floor[i] = std::max(static_cast<int>(sum / weight), pane.m_floorMin);
+        if (floor[i] > highest) {
+            highest = floor[i];
+            highestAt = i;
+        }
+    }
+    std::fill(floor.begin(), floor.begin() + highestAt + 1, highest);
+    return floor;
+}
+
+TEST_F(NoiseFloor, TheDynamicFloorEqualsTheColumnByColumnSums) {
+    pane->m_dynNoiseFloor = 1;
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> level(150.0, 400.0), tiny(-1e-12, 1e-12);
+    for (const int columns : {20, 127, 130, 500, 929, 938}) {
+        SCOPED_TRACE(columns);
+        // Levels on and next to whole numbers, where a sum rounded differently would truncate to another
+        // floor, and levels anywhere.
+        for (int c = 0; c < kPaneColumns; ++c)
+            pane->m_column[c].value = c % 2 ? std::round(level(rng)) + tiny(rng) : level(rng);
+        pane->ComputeNoiseFloor(columns);
+        const std::vector<int> reference = ReferenceDynamicFloor(*pane, columns);
+        EXPECT_TRUE(std::equal(reference.begin(), reference.end(), pane->m_noiseFloor));
+    }
+    // A level field of one whole number: the average lands on it or a hair below, by the order of the
+    // additions alone.
+    for (int whole = 161; whole <= 400; whole += 7) {
+        SCOPED_TRACE(whole);
+        for (int c = 0; c < kPaneColumns; ++c) pane->m_column[c].value = whole;
+        pane->ComputeNoiseFloor(929);
+        const std::vector<int> reference = ReferenceDynamicFloor(*pane, 929);
+        EXPECT_TRUE(std::equal(reference.begin(), reference.end(), pane->m_noiseFloor));
+    }
+}
+
 TEST_F(NoiseFloor, TheFlatFloorRestartsAfterASettingsChangeThenMovesAQuarterOfTheWay) {
     Configure(48000, 2048);
     pane->m_dynNoiseFloor = 0;
