@@ -222,6 +222,7 @@ class CSpectrumPane {
 
     // Peak labels: a 53 x 24 image per slot, made the first time the slot is used, and the places.
     QImage m_labelBitmap[kMaxPeaks];
+    std::string m_labelText[kMaxPeaks];  // the lines each slot's image shows
     QPoint m_labelAnchor[kMaxPeaks];
     QPoint m_labelPos[kMaxPeaks];
     int32_t m_labelRestarts = 0;  // restarts the last label layout needed

@@ -1,6 +1,7 @@
 // The spectrum curve: the column envelope of the spectra, the bars, the peak marks and the noise-floor
 // line, in the linear and the logarithmic frequency layouts.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <mutex>
 
@@ -107,9 +108,10 @@ void CSpectrumPane::BuildColumnEnvelope(int firstColumn, int n) {
     const double* spectrum = Spectrum(0);
     const int step = 2048 / n;
     const int firstBin = std::min(firstColumn - 1, (firstColumn - 1) * n / 2048);
+    const int shift = std::countr_zero(static_cast<unsigned>(n));  // n is a power of two
     for (int k = std::max(firstBin, 0); k < n / 2; ++k) {
         const double v = spectrum[k];
-        const int c = static_cast<int>(static_cast<int64_t>(k) * 2048 / n);
+        const int c = (k * 2048) >> shift;
         const int g = TruncToInt(v + 0.5);
         if (g <= m_column[c].height) continue;
         m_column[c] = {v, g, k, 0};
@@ -188,9 +190,10 @@ void CSpectrumPane::DrawFloorLine(int firstColumn, int lastColumn) {
     auto yOf = [&](int c) { return bottom - std::min(m_noiseFloor[c], kMaxFloorLine); };
     firstColumn = std::max(firstColumn, 0);
     lastColumn = std::min(lastColumn, kPaneColumns - 2);
+    const PixelRows pixels(m_paneSurface);
     for (int c = firstColumn; c <= lastColumn; ++c) {
         const int from = yOf(c), to = yOf(c + 1);
-        DrawColumnStep(m_paneSurface, m_plotLeft + c, from, to, blue);
+        DrawColumnStep(pixels, m_plotLeft + c, from, to, blue);
         m_drawn.AddSpan(m_plotLeft + c, m_plotLeft + c + 1, std::min(from, to), std::max(from, to));
     }
 }

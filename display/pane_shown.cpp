@@ -66,9 +66,10 @@ void CSpectrumPane::DrawHoldTrace(int first, int last) {
         const int h = linear ? LinearHeight(v, zoom) : TruncToInt(v + 0.5);
         return baseline - std::clamp(h, 0, kMaxBarHeight);
     };
+    const PixelRows pixels(m_paneSurface);
     for (int c = first; c < last; ++c) {
         const int from = yOf(c), to = yOf(c + 1);
-        DrawColumnStepAbove(m_paneSurface, x0 + c, from, to, kHoldColour, m_barTop.data());
+        DrawColumnStepAbove(pixels, x0 + c, from, to, kHoldColour, m_barTop.data());
         m_drawn.AddSpan(x0 + c, x0 + c + 1, std::min(from, to), std::max(from, to));
     }
 }

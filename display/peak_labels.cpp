@@ -109,16 +109,23 @@ void CSpectrumPane::RenderLabel(int slot, const SpectrumPeak& peak, int* anchorH
     if (!m_labelGlyphs)
         m_labelGlyphs = std::make_unique<GlyphCells>(objects.m_hFont, kFontCellWidth, kFontCellHeight,
                                                      Qt::black, objects.m_brushes[kSlotLabel].color());
-    QImage& label = m_labelBitmap[slot];
-    if (label.isNull()) label = QImage(kLabelWidth, kLabelHeight, QImage::Format_RGB32);
-    if (label.isNull()) return;
-
     char frequencyText[32], levelText[32];
     std::snprintf(frequencyText, sizeof frequencyText, "%dHz", peak.frequency);
     const bool linear = m_app.m_linearAmp != 0;
     PeakLevelText(peak.level, linear, levelText, sizeof levelText);
     const int h = linear ? TruncToInt(std::pow(10.0, peak.level / 20.0) * Zoom() * 520.0) : peak.height;
     *anchorHeight = std::min(h, kMaxBarHeight);
+
+    // A slot showing the same two lines as last time keeps its image: a steady tone's label is drawn
+    // once, not 30 times a second.
+    QImage& label = m_labelBitmap[slot];
+    std::string& shown = m_labelText[slot];
+    const std::string text = std::string(frequencyText) + '\n' + levelText;
+    if (!label.isNull() && shown == text) return;
+    shown.clear();
+    if (label.isNull()) label = QImage(kLabelWidth, kLabelHeight, QImage::Format_RGB32);
+    if (label.isNull()) return;
+    shown = text;
 
     const QRgb frame = objects.m_pens[kSlotFloor].color().rgb();
     label.fill(objects.m_brushes[kSlotLabel].color());

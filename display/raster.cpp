@@ -43,14 +43,13 @@ void DrawText(QPainter& surface, int x, int y, const char* text, TextAlign align
     }
 }
 
-void FillColumn(QImage& image, int x, int top, int bottom, QRgb pixel) {
-    if (x < 0 || x >= image.width()) return;
+void FillColumn(const PixelRows& image, int x, int top, int bottom, QRgb pixel) {
+    if (x < 0 || x >= image.width) return;
     top = std::max(top, 0);
-    bottom = std::min(bottom, image.height() - 1);
+    bottom = std::min(bottom, image.height - 1);
     if (top > bottom) return;
-    const qsizetype stride = image.bytesPerLine();
-    uchar* row = image.bits() + top * stride + static_cast<qsizetype>(x) * 4;
-    for (int y = top; y <= bottom; ++y, row += stride)
+    uchar* row = image.bits + top * image.stride + static_cast<qsizetype>(x) * 4;
+    for (int y = top; y <= bottom; ++y, row += image.stride)
         *reinterpret_cast<QRgb*>(row) = pixel;
 }
 
@@ -89,13 +88,13 @@ void ColumnStep(int x, int from, int to, Fill&& fill) {
 
 }  // namespace
 
-void DrawColumnStep(QImage& image, int x, int from, int to, QRgb pixel) {
+void DrawColumnStep(const PixelRows& image, int x, int from, int to, QRgb pixel) {
     ColumnStep(x, from, to, [&](int column, int top, int bottom) { FillColumn(image, column, top, bottom, pixel); });
 }
 
-void DrawColumnStepAbove(QImage& image, int x, int from, int to, QRgb pixel, const int* keepFrom) {
+void DrawColumnStepAbove(const PixelRows& image, int x, int from, int to, QRgb pixel, const int* keepFrom) {
     ColumnStep(x, from, to, [&](int column, int top, int bottom) {
-        if (column >= 0 && column < image.width()) FillColumn(image, column, top, std::min(bottom, keepFrom[column] - 1), pixel);
+        if (column >= 0 && column < image.width) FillColumn(image, column, top, std::min(bottom, keepFrom[column] - 1), pixel);
     });
 }
 

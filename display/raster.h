@@ -21,8 +21,21 @@ enum class TextAlign { kRightBaseline, kCentreTop, kLeftTop, kLeftBaseline };
 // Text in the painter's font and pen colour, with a transparent background.
 void DrawText(QPainter& surface, int x, int y, const char* text, TextAlign align);
 
+// An RGB32 image's pixels, taken once for many small writes: the image's own accessors are calls, and
+// bits() checks for sharing each time.
+struct PixelRows {
+    explicit PixelRows(QImage& image)
+        : bits(image.bits()), stride(image.bytesPerLine()), width(image.width()), height(image.height()) {}
+    uchar* bits;
+    qsizetype stride;
+    int width, height;
+};
+
 // Pixels (x, top) to (x, bottom) inclusive, written straight into an RGB32 image; clipped to it.
-void FillColumn(QImage& image, int x, int top, int bottom, QRgb pixel);
+void FillColumn(const PixelRows& image, int x, int top, int bottom, QRgb pixel);
+inline void FillColumn(QImage& image, int x, int top, int bottom, QRgb pixel) {
+    FillColumn(PixelRows(image), x, top, bottom, pixel);
+}
 
 // Pixels (x, top) to (x, bottom) inclusive copied from the same pixels of source; clipped to both
 // images, which are RGB32.
@@ -32,10 +45,10 @@ void CopyColumn(QImage& image, const QImage& source, int x, int top, int bottom)
 // point and stopping short of its second, so consecutive segments draw each join once: a step of at
 // most one pixel is the single pixel (x, from), a steeper one a vertical run that moves to column
 // x + 1 halfway. Clipped to the image, which is RGB32.
-void DrawColumnStep(QImage& image, int x, int from, int to, QRgb pixel);
+void DrawColumnStep(const PixelRows& image, int x, int from, int to, QRgb pixel);
 // The same, leaving each image column's pixels from row keepFrom[column] down as they are (a line drawn
 // behind what stands there).
-void DrawColumnStepAbove(QImage& image, int x, int from, int to, QRgb pixel, const int* keepFrom);
+void DrawColumnStepAbove(const PixelRows& image, int x, int from, int to, QRgb pixel, const int* keepFrom);
 
 // Copies source onto image with its top-left corner at (x, y); clipped. Both images are RGB32.
 void CopyImage(QImage& image, int x, int y, const QImage& source);

@@ -208,6 +208,7 @@ void CScopeView::DrawTracePoints(int count) {
     const int firstY = yOf(m_tracePoints[0]);
     if (firstY != zeroY)
         FillColumn(m_hdcComposite, m_traceX0, std::min(zeroY, firstY + 1), std::max(zeroY, firstY - 1), red);
+    const PixelRows pixels(m_hdcComposite);
     for (int k = 0; k + 1 < count; ++k)
-        DrawColumnStep(m_hdcComposite, m_traceX0 + k, yOf(m_tracePoints[k]), yOf(m_tracePoints[k + 1]), red);
+        DrawColumnStep(pixels, m_traceX0 + k, yOf(m_tracePoints[k]), yOf(m_tracePoints[k + 1]), red);
 }
