@@ -6,7 +6,8 @@
 # N = 16384, 16 labels), and the heaviest with the scope panel open (opened before the file, so it is
 # open for the whole measurement), the defaults with the readings panel open, and the defaults with the
 # sheet averaging 16 spectra and holding their peaks. The cases run RUNS (3) times, in turn, and their
-# medians are printed side by side. Run from the repository after a build: bash bench/window_cpu.sh
+# medians are printed side by side. A run whose file did not open in time (a loaded machine's file
+# dialog) is tried once more. Run from the repository after a build: bash bench/window_cpu.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${SECONDS_TO_RUN:-20}
@@ -53,13 +54,16 @@ median() {
   sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# case_twice ARGS...: run_case, and once more when the first gave no figures.
+case_twice() { run_case "$@" || run_case "$@"; }
+
 heaviest=(FFT_LENGTH=4 LogFreqScale=1 m_nbPeakLabels=16)
 for _ in $(seq "$runs"); do
-  run_case default 48000 0
-  run_case default+readings 48000 readings
-  run_case default+avg16+hold 48000 0 SpectrumAveraging=2 PeakHold=1
-  run_case heaviest 192000 0 "${heaviest[@]}"
-  run_case heaviest+scope 192000 scope "${heaviest[@]}"
+  case_twice default 48000 0
+  case_twice default+readings 48000 readings
+  case_twice default+avg16+hold 48000 0 SpectrumAveraging=2 PeakHold=1
+  case_twice heaviest 192000 0 "${heaviest[@]}"
+  case_twice heaviest+scope 192000 scope "${heaviest[@]}"
 done
 echo "median of $runs runs, % of one core: default $(median "$work/default.shares"),"\
   "default with the readings open $(median "$work/default+readings.shares")," \
