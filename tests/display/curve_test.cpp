@@ -206,9 +206,10 @@ TEST_F(Curve, ASpectrumDrawnOverThePreviousOneEqualsOneDrawnOverTheSheet) {
         addNoise(c.noiseSeed);
         pane->DrawSpectrum();
         wholeCopy->DrawSpectrum();
-        if (c.holdAndMarkers)
+        if (c.holdAndMarkers) {
             for (CSpectrumPane* p : {pane.get(), wholeCopy.get()})
                 for (int x : {200, 600}) ASSERT_TRUE(p->PlaceMarker(QPoint(x, 300)));
+        }
         const QImage before = pane->m_paneSurface.copy();
         pane->TakeChangedRegion();
 
