@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "display/log_bin_columns.h"
 #include "display/pane_damage.h"
 #include "display/range_list.h"
 #include "display/sheet_columns.h"
@@ -274,6 +275,8 @@ class CSpectrumPane {
     void ClearColumns();
     void BuildColumnEnvelope(int firstColumn, int n);
     void StitchLogColumns(int n);
+    int KeepStrongestOfRun(const double* s, int spectrum, int x1, int k, int last, int* widest);
+    bool SpreadBin(const double* s, int k, int spectrum, int x1, int x2, int half, int* widest);
     void FindCandidates(int firstColumn, int lastColumn);
     void MeasureBars(int firstColumn, int lastColumn, int peaks);
     void DrawFloorLine(int firstColumn, int lastColumn);
@@ -290,10 +293,11 @@ class CSpectrumPane {
     // that: known after a whole copy of the sheet, forgotten when either surface is made anew, and
     // checked against the buffers' addresses in case a surface was replaced from outside.
     PaneDamage m_drawn;
-    SheetColumns m_sheetColumns;   // the sheet's distinct columns down to the baseline
+    SheetColumns m_sheetColumns;    // the sheet's distinct columns down to the baseline
+    LogBinColumns m_logBinColumns;  // the logarithmic layout's column of every bin
     std::vector<int> m_markHeight;  // per pixel column, the peak mark standing there (0: none)
-    std::vector<int> m_barOnPane;  // per pixel column, the height of the bar the pane shows there
-    std::vector<int> m_barTop;     // per pixel column, the top row of the new bar (below the baseline: none)
+    std::vector<int> m_barOnPane;   // per pixel column, the height of the bar the pane shows there
+    std::vector<int> m_barTop;      // per pixel column, the top row of the new bar (below the baseline: none)
     std::vector<PaneDamage::Rows> m_barMoved;  // per pixel column, the rows between the old and new tops
     bool m_drawnKnown = false;
     const uchar* m_drawnPaneBits = nullptr;

@@ -18,6 +18,10 @@ bool ValidLength(int n) {
     return n >= 1024 && n <= kMaxFftLength && (n & (n - 1)) == 0;
 }
 
+struct BinSpan {
+    int first, last;
+};
+
 // Whether a level from the stitch replaces what a log column holds. Within one spectrum the taller
 // bar wins and the first of equal bars stays. Where two spectra overlap the unrounded level decides:
 // near the top of its band a decimated spectrum reads a tone low (the decimation filter rolls off), and
@@ -25,6 +29,22 @@ bool ValidLength(int n) {
 bool Outranks(const ColumnLevel& level, const ColumnLevel& held) {
     const bool otherSpectrum = held.spectrum != level.spectrum && held.value > 0.0;
     return otherSpectrum ? level.value > held.value : level.height > held.height;
+}
+
+// The bins 1..half-1 whose frequency k * binHz lies from low to high, found by the same products the
+// bins' own frequencies are.
+BinSpan BinsWithin(double binHz, double low, double high, int half) {
+    int first = std::max(1, TruncToInt(low / binHz));
+    while (first > 1 && (first - 1) * binHz >= low)
+        --first;
+    while (first < half && first * binHz < low)
+        ++first;
+    int last = std::min(half - 1, TruncToInt(high / binHz) + 1);
+    while (last >= first && last * binHz > high)
+        --last;
+    while (last + 1 < half && (last + 1) * binHz <= high)
+        ++last;
+    return {first, last};
 }
 
 }  // namespace
@@ -128,51 +148,70 @@ void CSpectrumPane::BuildColumnEnvelope(int firstColumn, int n) {
 // The divided-by-16 spectrum covers 20 Hz to range/16, the divided-by-4 one the next two octaves, the
 // full-rate one the last two; each starts an octave below its band, and where two overlap the higher
 // level wins per column (Outranks). A bin's level is spread over the columns up to the next bin's,
-// interpolated.
+// interpolated. Towards the top of each band dozens of bins share a column; such a run is reduced in a
+// register and its winner stored once.
 void CSpectrumPane::StitchLogColumns(int n) {
     const int rate = m_app.m_sampleRate;
     if (m_rangeHz <= 20 || rate <= 0) return;
-    const double columnsPerDecade = kLogColumns / std::log10(m_rangeHz / 20.0);
-    auto columnOf = [columnsPerDecade](double f) {
-        return TruncToInt(std::log10(f / 20.0) * columnsPerDecade);
-    };
+    m_logBinColumns.Prepare(rate, n, m_rangeHz);
     const int r16 = m_rangeHz / 16;
     struct Band {
-        int spectrum, decimation;
+        int spectrum;
         double low, high;
     };
-    const Band bands[3] = {
-        {2, 16, 20.0, double(r16)}, {1, 4, double(r16), 4.0 * r16}, {0, 1, 4.0 * r16, 16.0 * r16}};
+    const Band bands[3] = {{2, 20.0, double(r16)}, {1, double(r16), 4.0 * r16}, {0, 4.0 * r16, 16.0 * r16}};
     const int half = n / 2;
     int widest = 0;  // the largest next-bin column so far, over all three spectra
     for (const Band& band : bands) {
-        const double* s = Spectrum(band.spectrum);
-        const double binHz = double(rate) / (double(n) * band.decimation);
-        int nextBin = -1, nextColumn = 0;  // a bin's next-bin column is the next bin's own
-        for (int k = 1; k < half; ++k) {
-            const double v = s[k];
-            if (v <= 0.0) continue;
-            const double f = k * binHz;
-            if (f < band.low / 2.0) continue;
-            if (f > band.high) break;
-            const int x1 = k == nextBin ? nextColumn : columnOf(f);
-            const int x2 = columnOf((k + 1) * binHz);
-            nextBin = k + 1;
-            nextColumn = x2;
-            widest = std::max(widest, x2);
-            if (x1 >= 1 && x1 < kPaneColumns) {
-                const ColumnLevel level{v, TruncToInt(v + 0.5), k, band.spectrum};
-                if (Outranks(level, m_column[x1])) m_column[x1] = level;
-                const double next = k + 1 < half ? s[k + 1] : v;
-                for (int m = 1; m < x2 - x1 && x1 + m < kPaneColumns; ++m) {
-                    const double w = v + m * (next - v) / (x2 - x1);
-                    const ColumnLevel between{w, TruncToInt(w + 0.5), k, band.spectrum};
-                    if (Outranks(between, m_column[x1 + m])) m_column[x1 + m] = between;
-                }
+        const int sp = band.spectrum;
+        const double* s = Spectrum(sp);
+        const BinSpan bins = BinsWithin(LogBinColumns::BinHz(rate, n, sp), band.low / 2.0, band.high, half);
+        for (int k = bins.first; k <= bins.last;) {
+            const int x1 = m_logBinColumns.Column(sp, k);
+            if (widest <= kLogColumns && x1 >= 1 && x1 <= kLogColumns &&
+                m_logBinColumns.Column(sp, k + 1) == x1) {
+                k = KeepStrongestOfRun(s, sp, x1, k, bins.last, &widest);
+                continue;
             }
-            if (widest > kLogColumns) break;
+            if (SpreadBin(s, k, sp, x1, m_logBinColumns.Column(sp, k + 1), half, &widest) &&
+                widest > kLogColumns)
+                break;
+            ++k;
         }
     }
+}
+
+// The bins from k on whose next bin falls on their own column x1, as long as they last: the strongest
+// is kept in a register and stored once. Returns the first bin after the run.
+int CSpectrumPane::KeepStrongestOfRun(const double* s, int spectrum, int x1, int k, int last, int* widest) {
+    ColumnLevel held = m_column[x1];
+    for (; k <= last && m_logBinColumns.Column(spectrum, k + 1) == x1; ++k) {
+        const double v = s[k];
+        if (v <= 0.0) continue;
+        *widest = std::max(*widest, x1);
+        const ColumnLevel level{v, TruncToInt(v + 0.5), k, spectrum};
+        if (Outranks(level, held)) held = level;
+    }
+    m_column[x1] = held;
+    return k;
+}
+
+// Bin k's level on its column x1 and, interpolated towards the next bin's, on the columns up to x2.
+// Returns false for a bin without a level, which changes nothing.
+bool CSpectrumPane::SpreadBin(const double* s, int k, int spectrum, int x1, int x2, int half, int* widest) {
+    const double v = s[k];
+    if (v <= 0.0) return false;
+    *widest = std::max(*widest, x2);
+    if (x1 < 1 || x1 >= kPaneColumns) return true;
+    const ColumnLevel level{v, TruncToInt(v + 0.5), k, spectrum};
+    if (Outranks(level, m_column[x1])) m_column[x1] = level;
+    const double next = k + 1 < half ? s[k + 1] : v;
+    for (int m = 1; m < x2 - x1 && x1 + m < kPaneColumns; ++m) {
+        const double w = v + m * (next - v) / (x2 - x1);
+        const ColumnLevel between{w, TruncToInt(w + 0.5), k, spectrum};
+        if (Outranks(between, m_column[x1 + m])) m_column[x1 + m] = between;
+    }
+    return true;
 }
 
 void CSpectrumPane::FindCandidates(int firstColumn, int lastColumn) {

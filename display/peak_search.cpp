@@ -115,8 +115,8 @@ bool SameTone(const PeakSource& a, double fa, const PeakSource& b, double fb) {
 int CSpectrumPane::PeakColumn(double bins, double frequencyHz) const {
     if (m_app.m_logFreqScale) {
         if (m_rangeHz <= 20 || frequencyHz <= 0.0) return kFirstLogPeakColumn;
-        const double columnsPerDecade = kLogColumns / std::log10(m_rangeHz / 20.0);
-        return std::clamp(TruncToInt(std::log10(frequencyHz / 20.0) * columnsPerDecade), kFirstLogPeakColumn,
+        const double columnsPerDecade = LogBinColumns::ColumnsPerDecade(m_rangeHz);
+        return std::clamp(LogBinColumns::ColumnOf(frequencyHz, columnsPerDecade), kFirstLogPeakColumn,
                           kLogColumns - 1);
     }
     const int n = std::max<int>(m_app.m_fftLength, 1);

@@ -4,7 +4,9 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <random>
+#include <vector>
 
+#include "display/pane_math.h"
 #include "pane_fixture.h"
 
 namespace {
@@ -97,6 +99,76 @@ TEST_F(Curve, TheLogLayoutStitchesTheThreeSpectra) {
         EXPECT_NEAR(peak.column, std::log10(expected[i] / 20.0) * perDecade, 2.0);
         EXPECT_EQ(pane->m_candidate[peak.column].spectrum, spectrum[i]) << expected[i];
         EXPECT_NEAR(peak.level, 20.0 * std::log10(10000.0 / 32767.0), 0.05);
+    }
+}
+
+// The log layout's stitch done bin by bin: each bin's column from its own log10, each level compared
+// with what its column holds at that moment.
+std::vector<ColumnLevel> StitchBinByBin(const double* const spectra[3], int rate, int n, int rangeHz) {
+    std::vector<ColumnLevel> column(kPaneColumns);
+    const double perDecade = kLogColumns / std::log10(rangeHz / 20.0);
+    auto columnOf = [&](double f) { return TruncToInt(std::log10(f / 20.0) * perDecade); };
+    auto outranks = [](const ColumnLevel& level, const ColumnLevel& held) {
+        const bool other = held.spectrum != level.spectrum && held.value > 0.0;
+        return other ? level.value > held.value : level.height > held.height;
+    };
+    const int r16 = rangeHz / 16;
+    const struct {
+        int spectrum, decimation;
+        double low, high;
+    } bands[3] = {{2, 16, 20.0, double(r16)}, {1, 4, double(r16), 4.0 * r16}, {0, 1, 4.0 * r16, 16.0 * r16}};
+    int widest = 0;
+    for (const auto& band : bands) {
+        const double* s = spectra[band.spectrum];
+        const double binHz = double(rate) / (double(n) * band.decimation);
+        for (int k = 1; k < n / 2; ++k) {
+            const double v = s[k];
+            if (v <= 0.0) continue;
+            const double f = k * binHz;
+            if (f < band.low / 2.0) continue;
+            if (f > band.high) break;
+            const int x1 = columnOf(f), x2 = columnOf((k + 1) * binHz);
+            widest = std::max(widest, x2);
+            if (x1 >= 1 && x1 < kPaneColumns) {
+                const ColumnLevel level{v, TruncToInt(v + 0.5), k, band.spectrum};
+                if (outranks(level, column[x1])) column[x1] = level;
+                const double next = k + 1 < n / 2 ? s[k + 1] : v;
+                for (int m = 1; m < x2 - x1 && x1 + m < kPaneColumns; ++m) {
+                    const double w = v + m * (next - v) / (x2 - x1);
+                    const ColumnLevel between{w, TruncToInt(w + 0.5), k, band.spectrum};
+                    if (outranks(between, column[x1 + m])) column[x1 + m] = between;
+                }
+            }
+            if (widest > kLogColumns) break;
+        }
+    }
+    return column;
+}
+
+// Random levels on a quarter-unit grid, so that equal heights and equal values are common, with some
+// bins empty (zero or below) and a few not numbers.
+TEST_F(Curve, TheLogStitchGivesEveryColumnTheWinnerOfTheBinByBinRule) {
+    const struct {
+        int rate, n;
+    } geometries[] = {{48000, 8192}, {192000, 16384}, {44100, 1024}, {96000, 4096}, {48000, 16384}};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> quarter(-40, 480);
+    for (const auto& g : geometries) {
+        Configure(g.rate, g.n, 1, true);
+        Cfft& fft = app->m_fft;
+        double* spectra[3] = {fft.m_specFull, fft.m_specDiv4, fft.m_specDiv16};
+        for (double* s : spectra)
+            for (int k = 0; k < g.n / 2; ++k) s[k] = k % 997 == 5 ? std::nan("") : quarter(random) / 4.0;
+        Draw();
+        const std::vector<ColumnLevel> expected = StitchBinByBin(spectra, g.rate, g.n, pane->m_rangeHz);
+        for (int c = 1; c < kLogColumns; ++c) {
+            const ColumnLevel& got = pane->m_column[c];
+            const bool same = (got.value == expected[c].value || (std::isnan(got.value) && std::isnan(expected[c].value))) &&
+                              got.height == expected[c].height && got.bin == expected[c].bin &&
+                              got.spectrum == expected[c].spectrum;
+            ASSERT_TRUE(same) << g.rate << "/" << g.n << " column " << c << ": bin " << got.bin << " of "
+                              << got.spectrum << ", expected bin " << expected[c].bin << " of " << expected[c].spectrum;
+        }
     }
 }
 
