@@ -2,10 +2,10 @@
 # Where the window's processor time goes: varnel plays a generated two-tone WAV file through the virtual
 # output on a private X server with the spectrum running, and perf samples the program and the X server
 # for SECONDS (15). Prints each thread's share of the samples, then the program's heaviest functions
-# (self time) and the X server's. CASE: default (48 kHz, linear, N = 8192, 4 labels) or heaviest
-# (192 kHz, log layout, N = 16384, 16 labels). The main thread is "varnel" with the lowest number, the
-# tick's thread the next "varnel"; varnel-out is the output device's thread, varnel-output the output
-# thread that feeds it and the analysis.
+# (self time) and the X server's. CASE: default (48 kHz, linear, N = 8192, 4 labels), heaviest
+# (192 kHz, log layout, N = 16384, 16 labels) or heaviest+scope (the same with the scope panel open).
+# The main thread is "varnel" with the lowest number, the tick's thread the next "varnel"; varnel-out
+# is the output device's thread, varnel-output the output thread that feeds it and the analysis.
 # PERF_CALL_GRAPH=dwarf records whole call stacks (through libraries without frame pointers);
 # PERF_KEEP=DIR keeps the two data files there for perf report.
 # Run from the repository after a build: bash bench/window_profile.sh [default|heaviest]
@@ -23,13 +23,14 @@ command -v perf >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninterac
 
 case $case_name in
   default) rate=48000 settings=() ;;
-  heaviest) rate=192000 settings=(FFT_LENGTH=4 LogFreqScale=1 m_nbPeakLabels=16) ;;
-  *) echo "CASE must be default or heaviest" >&2; exit 2 ;;
+  heaviest | heaviest+scope) rate=192000 settings=(FFT_LENGTH=4 LogFreqScale=1 m_nbPeakLabels=16) ;;
+  *) echo "CASE must be default, heaviest or heaviest+scope" >&2; exit 2 ;;
 esac
 wav="$work/$rate.wav"
 "$build/tools/varnel-cli" generate "$wav" --rate "$rate" --bits 16 --seconds $((seconds + 10)) \
   --tone 997:sine:-6:both --tone 3001:sine:-30:both --noise pink:-80:both >/dev/null
 varnel_start "$build" "$work/config" "${settings[@]}"
+[ "$case_name" = heaviest+scope ] && varnel_open_scope
 varnel_open_file "$wav"
 sleep 2  # past the start of the stream
 # perf stops at SIGINT and writes its data; it then exits with a status of its own, which tells nothing.

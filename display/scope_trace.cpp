@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/app.h"
 #include "display/drawing_objects.h"
@@ -67,14 +68,32 @@ int32_t CScopeView::Scale(double v) const {
     return static_cast<int32_t>(std::lround(v * m_gain * m_unitPixels / 65536.0));
 }
 
+// The four phases of an output step in one vector: each lane sums its taps in the same order as a
+// phase alone would, so the values are those of the sums done one phase at a time. Two steps at once
+// keep two independent chains of additions in flight.
 void CScopeView::Interpolate4(const float* x, float* u, int n) {
-    for (int m = 0; m + kScopeInterpTaps <= n; ++m)
-        for (int p = 0; p < 4; ++p) {
-            float sum = 0.0f;
-            for (int t = 0; t < kScopeInterpTaps; ++t)
-                sum += s_scopeInterpKernel[4 * t + p] * x[m + kScopeInterpTaps - 1 - t];
-            u[4 * m + p] = sum;
+    typedef float Phases __attribute__((vector_size(16)));
+    Phases kernel[kScopeInterpTaps];
+    std::memcpy(kernel, s_scopeInterpKernel, sizeof kernel);
+    const int steps = n - kScopeInterpTaps + 1;
+    int m = 0;
+    for (; m + 2 <= steps; m += 2) {
+        Phases sum0 = {}, sum1 = {};
+        const float* newest = x + m + kScopeInterpTaps - 1;
+        for (int t = 0; t < kScopeInterpTaps; ++t) {
+            sum0 += kernel[t] * newest[-t];
+            sum1 += kernel[t] * newest[1 - t];
         }
+        std::memcpy(u + 4 * m, &sum0, sizeof sum0);
+        std::memcpy(u + 4 * m + 4, &sum1, sizeof sum1);
+    }
+    for (; m < steps; ++m) {
+        Phases sum = {};
+        const float* newest = x + m + kScopeInterpTaps - 1;
+        for (int t = 0; t < kScopeInterpTaps; ++t)
+            sum += kernel[t] * newest[-t];
+        std::memcpy(u + 4 * m, &sum, sizeof sum);
+    }
 }
 
 // The newest four rising crossings below the top of the range, each with its step s[j - 1] - s[j];

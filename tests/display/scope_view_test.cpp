@@ -1,6 +1,8 @@
 // The scope's picture without a window: graticule labels and lines probed on the image, the trigger,
 // the trace of every time base with and without interpolation, and the interpolator's kernel.
 #include <complex>
+#include <random>
+#include <vector>
 
 #include "display/scope_view.h"
 #include "pane_fixture.h"
@@ -278,6 +280,33 @@ TEST(ScopeInterpolator, FourValuesPerInputStepAndNothingForShortInputs) {
     for (int i = 0; i < 4 * 9; ++i)
         EXPECT_NEAR(out[i], 1013.0f, 7.0f) << i;
     EXPECT_EQ(out[4 * 9], -1.0f);
+}
+
+// The interpolator's values are the sums of each phase's taps taken one after another, whatever the
+// input: random, full scale, alternating, tiny and denormal samples.
+TEST(ScopeInterpolator, EachValueIsItsPhasesTapsSummedInTurn) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> level(-32768.0f, 32767.0f);
+    std::vector<float> in(301);
+    for (size_t i = 0; i < in.size(); ++i) {
+        const float kinds[] = {level(random), 32767.0f, (i % 2 ? -1.0f : 1.0f) * 32768.0f, 1e-30f * level(random),
+                               1e-41f};
+        in[i] = kinds[(i / 37) % 5];
+    }
+    for (int n : {31, 32, 33, 34, 100, 301}) {
+        std::vector<float> out(4 * n, -1.0f);
+        CScopeView::Interpolate4(in.data(), out.data(), n);
+        for (int m = 0; m + kScopeInterpTaps <= n; ++m)
+            for (int p = 0; p < 4; ++p) {
+                float sum = 0.0f;
+                for (int t = 0; t < kScopeInterpTaps; ++t)
+                    sum += s_scopeInterpKernel[4 * t + p] * in[m + kScopeInterpTaps - 1 - t];
+                ASSERT_EQ(out[4 * m + p], sum) << n << " " << m << " " << p;
+            }
+        if (n >= kScopeInterpTaps) {
+            ASSERT_EQ(out[4 * (n - kScopeInterpTaps + 1)], -1.0f) << n;
+        }
+    }
 }
 
 }  // namespace
