@@ -211,7 +211,7 @@ int CScopeView::ComputeInterpolatedTrace(int d) {
 }
 
 void CScopeView::DrawTrace() {
-    CopyImage(m_hdcComposite, 0, 0, m_hdcGraticule);
+    PutGraticuleBack(false);
     const int points = ComputeTrace(FindTrigger());
     DrawTracePoints(std::min(points, m_traceLength));
     m_app.m_scopeDataReady = 0;
@@ -225,9 +225,39 @@ void CScopeView::DrawTracePoints(int count) {
     auto yOf = [this](int32_t offset) { return m_areaHeight - (m_zeroLevel + offset); };
     const int zeroY = m_areaHeight - m_zeroLevel;
     const int firstY = yOf(m_tracePoints[0]);
-    if (firstY != zeroY)
-        FillColumn(m_hdcComposite, m_traceX0, std::min(zeroY, firstY + 1), std::max(zeroY, firstY - 1), red);
+    if (firstY != zeroY) {
+        const int top = std::min(zeroY, firstY + 1), bottom = std::max(zeroY, firstY - 1);
+        FillColumn(m_hdcComposite, m_traceX0, top, bottom, red);
+        m_traceDrawn.AddSpan(m_traceX0, m_traceX0, top, bottom);
+    }
     const PixelRows pixels(m_hdcComposite);
-    for (int k = 0; k + 1 < count; ++k)
-        DrawColumnStep(pixels, m_traceX0 + k, yOf(m_tracePoints[k]), yOf(m_tracePoints[k + 1]), red);
+    for (int k = 0; k + 1 < count; ++k) {
+        const int x = m_traceX0 + k, from = yOf(m_tracePoints[k]), to = yOf(m_tracePoints[k + 1]);
+        DrawColumnStep(pixels, x, from, to, red);
+        m_traceDrawn.AddSpan(x, x + 1, std::min(from, to), std::max(from, to));
+    }
+    m_changed.Merge(m_traceDrawn);
+}
+
+// The composite back to the bare graticule: only the pixels the last trace drew when the composite is
+// known to hold the graticule and that trace (the same two images since), all of it otherwise or when
+// asked (a graticule made anew).
+void CScopeView::PutGraticuleBack(bool whole) {
+    const bool known = !whole && m_traceKnown && m_traceOnComposite == m_hdcComposite.constBits() &&
+                       m_traceOnGraticule == m_hdcGraticule.constBits() &&
+                       m_hdcComposite.size() == m_hdcGraticule.size() &&
+                       m_hdcComposite.size() == QSize(m_measuredWidth, m_measuredHeight);
+    if (!known) {
+        m_traceDrawn.Reset(m_measuredWidth, m_measuredHeight);
+        m_changed.Reset(m_measuredWidth, m_measuredHeight);
+        CopyImage(m_hdcComposite, 0, 0, m_hdcGraticule);
+        m_changed.AddAll();
+    } else {
+        m_traceDrawn.CopyPixels(m_hdcComposite, QPoint(0, 0), m_hdcGraticule);
+        m_changed.Merge(m_traceDrawn);
+        m_traceDrawn.Clear();
+    }
+    m_traceKnown = true;
+    m_traceOnComposite = m_hdcComposite.constBits();
+    m_traceOnGraticule = m_hdcGraticule.constBits();
 }

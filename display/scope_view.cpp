@@ -92,6 +92,7 @@ void CScopeView::SetGainIndex(int position) {
 //  1. without a composite: the graticule is drawn and the composite made (filled as a framed
 //     background); it then takes the graticule as below;
 //  2. the graticule rebuilt when missing or asked for, and then copied into the composite;
+//  (m_changed gathers what changed on the composite, for the panel's next repaint)
 //  3. with new samples from the tick (and the trace allowed): the trace over the graticule;
 //  4. the rebuild request is done; the panel shows m_hdcComposite.
 bool CScopeView::Compose() {
@@ -111,7 +112,7 @@ bool CScopeView::Compose() {
         m_blit = true;
     }
     if (m_blit) {
-        CopyImage(m_hdcComposite, 0, 0, m_hdcGraticule);
+        PutGraticuleBack(true);
         m_blit = false;
     }
     if (m_app.m_scopeDataReady && TraceAllowed()) DrawTrace();
@@ -173,6 +174,7 @@ int CScopeView::DrawGraticule() {
                              static_cast<int>(kScopeMaxTracePoints));
     painter.end();
     m_hdcGraticule = surface;
+    m_traceKnown = false;
     return 1;
 }
 

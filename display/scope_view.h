@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/pane_damage.h"
+
 class CVarnelApp;
 
 inline constexpr int kScopeSampleCount = 16384;  // m_samples: the newest analysis samples
@@ -111,8 +113,22 @@ class CScopeView {
     std::vector<int32_t> m_tracePoints = std::vector<int32_t>(kScopeMaxTracePoints);
     int32_t m_tracePointCount = 0;  // points of m_tracePoints the last trace filled
 
+    // What changed on the composite since the panel last took it (ClearChanged), for its repaint.
+    const PaneDamage& Changed() const { return m_changed; }
+    void ClearChanged() { m_changed.Clear(); }
+
   private:
+    void PutGraticuleBack(bool whole);
     int ComputePlainTrace(int d);
     int ComputeInterpolatedTrace(int d);
     void DrawTracePoints(int count);
+
+    // The pixels the last trace drew over the graticule, and whether the composite holds just the
+    // graticule and them: known after a whole copy of the graticule, checked against both images'
+    // buffers in case either was replaced since.
+    PaneDamage m_traceDrawn;
+    PaneDamage m_changed;
+    bool m_traceKnown = false;
+    const uchar* m_traceOnComposite = nullptr;
+    const uchar* m_traceOnGraticule = nullptr;
 };

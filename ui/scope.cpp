@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QPaintEvent>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "core/app.h"
 #include "res/control_ids.h"
 #include "ui/app_icons.h"
+#include "ui/changed_pixels_widget.h"
 #include "ui/help_mode.h"
 #include "ui/help_relay.h"
 #include "ui/template_builder.h"
@@ -29,13 +29,10 @@ constexpr int kGroupWidth = 1024, kGroupHeight = 186;
 constexpr int kPanelMargin = 8;  // kept right of and below the group box when the font is large
 
 // The trace area (1145): shows the panel's composite and paints nothing of its own, so a repaint is
-// one image copy.
-class ScopeArea : public QWidget {
+// a copy of the areas asked for, or of the pixels that changed.
+class ScopeArea : public ChangedPixelsWidget {
   public:
-    ScopeArea(CScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
+    ScopeArea(CScope& scope, QWidget* parent) : ChangedPixelsWidget(parent), m_scope(scope) {}
 
   protected:
     // A paint the window system asks for shows the picture as it stands; only a missing one is
@@ -46,8 +43,7 @@ class ScopeArea : public QWidget {
             m_scope.Compose();
         }
         if (m_scope.m_hdcComposite.isNull()) return;
-        QPainter painter(this);
-        painter.drawImage(event->rect(), m_scope.m_hdcComposite, event->rect());
+        PaintFrom(*event, m_scope.m_hdcComposite);
     }
 
   private:
@@ -69,7 +65,7 @@ CScope::CScope(CVarnelApp& app, CVarnelDlg* parent) : QDialog(nullptr), CScopeVi
     m_helpButton = static_cast<QAbstractButton*>(controls.at(kIdHelpMode));
     m_closeButton = static_cast<QAbstractButton*>(controls.at(kIdScopeClose));
     m_group = static_cast<QGroupBox*>(controls.at(kIdScopeGroup));
-    m_area = controls.at(kIdScopeArea);
+    m_area = static_cast<ChangedPixelsWidget*>(controls.at(kIdScopeArea));
     setFixedSize(built.clientSize);
 
     // The sliders report every position change; code sets them under a signal blocker.
@@ -163,7 +159,9 @@ void CScope::OnPaint() {
         std::lock_guard lock(m_app.m_scopeLock);
         if (!Compose()) return;
     }
-    if (isVisible()) m_area->repaint();
+    if (!isVisible()) return;
+    m_area->RepaintChanged(Changed());
+    ClearChanged();
 }
 
 bool CScope::TraceAllowed() const {

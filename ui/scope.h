@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include "display/scope_view.h"
+#include "ui/changed_pixels_widget.h"
 
 class CVarnelDlg;
 class HelpRelay;
@@ -38,8 +39,8 @@ class CScope : public QDialog, public CScopeView {
     void OnHelpMode();
 
     // The close sequence, once whichever way the panel closes: the tick is cut off (the tick host lets
-    // the panel go and m_scopeActive is cleared, under the lock), help mode ends when it is on, the window hides. The
-    // caller then deletes the panel (its own close paths later, from the event loop).
+    // the panel go and m_scopeActive is cleared, under the lock), help mode ends when it is on, the window
+    // hides. The caller then deletes the panel (its own close paths later, from the event loop).
     void CloseScope();
 
     bool TraceAllowed() const override;
@@ -50,8 +51,8 @@ class CScope : public QDialog, public CScopeView {
     QAbstractButton* m_helpButton = nullptr;
     QAbstractButton* m_closeButton = nullptr;
     QGroupBox* m_group = nullptr;
-    QWidget* m_area = nullptr;         // the trace area, 1145
-    HelpRelay* m_helpRelay = nullptr;  // the help table and tooltip, from the initialisation on
+    ChangedPixelsWidget* m_area = nullptr;  // the trace area, 1145
+    HelpRelay* m_helpRelay = nullptr;       // the help table and tooltip, from the initialisation on
     CVarnelDlg* m_pParent = nullptr;
 
   protected:

@@ -1,12 +1,14 @@
 // The scope panel in the running program: opening and raising it, its stored settings and sliders,
 // the tick's feed, every way of closing it (also while ticks and paints run and with Scope pressed
 // during the close), help mode, and the shut-down with the panel open.
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPointer>
 #include <QSlider>
 #include <QTest>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -193,6 +195,49 @@ TEST_F(ScopeTest, TheTickFeedsTheOpenPanel) {
     for (int y = 0; y < 160; ++y)
         if (composite.pixelColor(48 + 12, y) == kTraceRed) top = std::min(top, y);
     EXPECT_NEAR(top, kZeroY - 31, 2);
+}
+
+// Trace after trace, only the last trace's pixels are put back and only what changed is copied to the
+// screen: the composite equals one drawn afresh over a new graticule, and the panel's part of the
+// backing store equals the composite.
+TEST_F(ScopeTest, TheScreenHoldsTheCompositeAfterEveryTrace) {
+    Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->m_display.PaintPane();
+    CScope* scope = OpenScope();
+    ASSERT_NE(scope, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(scope));
+    auto shown = [&] {
+        const auto* store = static_cast<const QImage*>(scope->backingStore()->paintDevice());
+        const QPoint at = scope->m_area->mapTo(scope, QPoint(0, 0));
+        return store->copy(QRect(at, scope->m_area->size())).convertToFormat(QImage::Format_RGB32);
+    };
+    auto trace = [&](double frequency, float amplitude) {
+        std::lock_guard lock(app->m_scopeLock);
+        for (int i = 0; i < scope->m_sampleCount; ++i)
+            scope->m_samples[i] = amplitude * static_cast<float>(std::sin(frequency * i)) + (i % 7 == 0 ? 900.0f : 0.0f);
+        app->m_scopeDataReady = 1;
+    };
+    const long exactBefore = scope->m_area->ExactPaints();
+    const struct {
+        double frequency;
+        float amplitude;
+    } traces[] = {{0.05, 16000.0f}, {0.11, 30000.0f}, {0.02, 2000.0f}, {0.3, 32000.0f}, {0.07, 0.0f}};
+    for (const auto& t : traces) {
+        SCOPED_TRACE(t.frequency);
+        trace(t.frequency, t.amplitude);
+        scope->OnPaint();
+        const QImage drawn = scope->m_hdcComposite.copy();
+        EXPECT_EQ(shown(), drawn);
+        trace(t.frequency, t.amplitude);
+        std::lock_guard lock(app->m_scopeLock);
+        scope->m_rebuildGraticule = true;
+        ASSERT_TRUE(scope->Compose());
+        EXPECT_EQ(scope->m_hdcComposite, drawn);
+        scope->ClearChanged();
+    }
+    EXPECT_GE(scope->m_area->ExactPaints() - exactBefore, 4);
 }
 
 // Close, Escape and the close box: each cuts the tick off and removes the panel once; in help mode
