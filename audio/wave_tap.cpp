@@ -34,6 +34,15 @@ void FeedFrames(CWave& wave, const uint8_t* data, int frames, int32_t fftChannel
     }
 }
 
+// Stores count samples in a ring from the position on and advances the position; the ring and the
+// position stay in registers, which the relaxed stores would otherwise make the compiler reload.
+void StoreRingSamples(double* ring, uint16_t& pos, const double* samples, int count) {
+    uint16_t p = pos;
+    for (int i = 0; i < count; ++i)
+        StoreRingSample(ring, p++, samples[i]);
+    pos = p;
+}
+
 }  // namespace
 
 void CWave::FeedAnalysis(const uint8_t* data, int32_t length) {
@@ -85,41 +94,36 @@ bool CWave::BeginHistoryBlock() {
 }
 
 void CWave::AppendHistorySample(double s) {
-    double out;
+    m_tapSamples[m_tapCount++] = s;
+    if (m_tapCount == kBlockFrames) FlushHistorySamples();
+}
+
+void CWave::FlushHistorySamples() {
+    const int count = m_tapCount;
+    m_tapCount = 0;
     if (m_tapLogLayout) {
-        StoreRingSample(m_fft.m_ringFull, m_tapPosFull++, s);
-        if (Decimate(s, &out, 4)) StoreRingSample(m_fft.m_ringDiv4, m_tapPosDiv4++, out);
-        if (Decimate(s, &out, 16)) StoreRingSample(m_fft.m_ringDiv16, m_tapPosDiv16++, out);
-    } else if (m_tapFactor < 2) {
-        StoreRingSample(m_fft.m_ringFull, m_tapPosFull++, s);
-    } else if (Decimate(s, &out, m_tapFactor)) {
-        StoreRingSample(m_fft.m_ringFull, m_tapPosFull++, out);
+        double out4[kBlockFrames / 4 + 1], out16[kBlockFrames / 16 + 1];
+        int count4, count16;
+        DecimateLogPair(m_decimBank[1], m_decimBank[2], m_tapSamples, count, out4, &count4, out16, &count16);
+        StoreRingSamples(m_fft.m_ringFull, m_tapPosFull, m_tapSamples, count);
+        StoreRingSamples(m_fft.m_ringDiv4, m_tapPosDiv4, out4, count4);
+        StoreRingSamples(m_fft.m_ringDiv16, m_tapPosDiv16, out16, count16);
+    } else if (IsDecimationFactor(m_tapFactor)) {
+        double out[kBlockFrames / 2 + 1];
+        const int outputs = DecimateBlock(m_decimBank[0], m_tapSamples, count, out, m_tapFactor);
+        StoreRingSamples(m_fft.m_ringFull, m_tapPosFull, out, outputs);
+    } else {  // no decimation
+        StoreRingSamples(m_fft.m_ringFull, m_tapPosFull, m_tapSamples, count);
     }
 }
 
 void CWave::PublishHistoryBlock() {
     if (!m_tapBlock.owns_lock()) return;
+    FlushHistorySamples();
     m_fft.m_ringPosFull.exchange(m_tapPosFull, std::memory_order_release);
     m_fft.m_ringPosDiv4.exchange(m_tapPosDiv4, std::memory_order_release);
     m_fft.m_ringPosDiv16.exchange(m_tapPosDiv16, std::memory_order_release);
     m_tapBlock.unlock();
-}
-
-int CWave::Decimate(double x, double* out, int factor) {
-    DecimatorBank* bank = nullptr;
-    if (m_tapLogLayout) {
-        if (factor == 4)
-            bank = &m_decimBank[1];
-        else if (factor == 16)
-            bank = &m_decimBank[2];
-    } else if (factor > 1) {
-        bank = &m_decimBank[0];
-    }
-    if (bank == nullptr) {
-        *out = x;
-        return 1;
-    }
-    return DecimateBank(*bank, x, out, factor);
 }
 
 void CWave::ResetDecimators() {
