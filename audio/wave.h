@@ -176,9 +176,11 @@ class CWave {
     void FeedAnalysis(const uint8_t* data, int32_t length, int32_t channels, int32_t bits);
     // A writer's block: Begin takes the analysis lock without waiting (false: a reset is in progress,
     // leave this block out of the analysis) and loads the positions and the layout; Append adds one
-    // sample; Publish stores the positions (release) and ends the block. Writer thread only.
+    // sample or count of them; Publish stores the positions (release) and ends the block. Writer thread
+    // only.
     bool BeginHistoryBlock();
     void AppendHistorySample(double s);
+    void AppendHistorySamples(const double* samples, int count);
     void PublishHistoryBlock();
     // Runs the samples Append collected through the layout's decimators into the rings: the log layout
     // keeps every sample and the pair divided by 4 and 16 (banks 1 and 2), the linear layout D (bank 0).

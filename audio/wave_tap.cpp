@@ -16,21 +16,39 @@ double DecodeSample(const uint8_t* b) {
         return DecodePcm24(b);
 }
 
-// Decodes, filters and appends the frames of one block; the layout is fixed per instantiation so that
-// the per-frame loop carries no format branches.
-template <int Channels, int Bits>
-void FeedFrames(CWave& wave, const uint8_t* data, int frames, int32_t fftChannel, bool highPass) {
+// Decodes and filters the frames of one block into the analysed channel; the layout and the channel's
+// reduction are fixed per instantiation so that the per-frame loop carries no format branches. The
+// high-pass step stays in this loop: its chain of dependent operations runs while the next frames
+// decode.
+template <int Channels, int Bits, int32_t Channel>
+void DecodeFrames(const uint8_t* data, int frames, bool highPass, double* out) {
     constexpr int sampleBytes = Bits / 8;
     constexpr int frameBytes = Channels * sampleBytes;
     for (int f = 0; f < frames; ++f, data += frameBytes) {
         double s;
-        if constexpr (Channels == 1) {
+        if constexpr (Channels == 1)
             s = DecodeSample<Bits>(data);
-        } else {
-            s = ReduceChannels(DecodeSample<Bits>(data), DecodeSample<Bits>(data + sampleBytes), fftChannel);
+        else
+            s = ReduceChannels(DecodeSample<Bits>(data), DecodeSample<Bits>(data + sampleBytes), Channel);
+        out[f] = highPass ? FilterHighPassSample(s) : s;
+    }
+}
+
+template <int Channels, int Bits>
+void DecodeFrames(const uint8_t* data, int frames, int32_t fftChannel, bool highPass, double* out) {
+    if constexpr (Channels == 1) {
+        DecodeFrames<1, Bits, kChannelLeft>(data, frames, highPass, out);
+    } else {
+        switch (fftChannel) {
+            case kChannelRight:
+                return DecodeFrames<2, Bits, kChannelRight>(data, frames, highPass, out);
+            case kChannelSum:
+                return DecodeFrames<2, Bits, kChannelSum>(data, frames, highPass, out);
+            case kChannelDifference:
+                return DecodeFrames<2, Bits, kChannelDifference>(data, frames, highPass, out);
+            default:
+                return DecodeFrames<2, Bits, kChannelLeft>(data, frames, highPass, out);
         }
-        if (highPass) s = FilterHighPassSample(s);
-        wave.AppendHistorySample(s);
     }
 }
 
@@ -58,14 +76,16 @@ void CWave::FeedAnalysis(const uint8_t* data, int32_t length, int32_t channels, 
 
     const int32_t fftChannel = m_settings.m_fftChannel;
     const bool highPass = m_settings.m_highPassSel > 0;
+    double samples[kBlockFrames];
     if (channels == 1 && bits == 16)
-        FeedFrames<1, 16>(*this, data, frames, fftChannel, highPass);
+        DecodeFrames<1, 16>(data, frames, fftChannel, highPass, samples);
     else if (channels == 1)
-        FeedFrames<1, 24>(*this, data, frames, fftChannel, highPass);
+        DecodeFrames<1, 24>(data, frames, fftChannel, highPass, samples);
     else if (bits == 16)
-        FeedFrames<2, 16>(*this, data, frames, fftChannel, highPass);
+        DecodeFrames<2, 16>(data, frames, fftChannel, highPass, samples);
     else
-        FeedFrames<2, 24>(*this, data, frames, fftChannel, highPass);
+        DecodeFrames<2, 24>(data, frames, fftChannel, highPass, samples);
+    AppendHistorySamples(samples, frames);
 
     PublishHistoryBlock();
 }
@@ -96,6 +116,17 @@ bool CWave::BeginHistoryBlock() {
 void CWave::AppendHistorySample(double s) {
     m_tapSamples[m_tapCount++] = s;
     if (m_tapCount == kBlockFrames) FlushHistorySamples();
+}
+
+void CWave::AppendHistorySamples(const double* samples, int count) {
+    while (count > 0) {
+        const int take = std::min(count, kBlockFrames - m_tapCount);
+        std::copy(samples, samples + take, m_tapSamples + m_tapCount);
+        m_tapCount += take;
+        samples += take;
+        count -= take;
+        if (m_tapCount == kBlockFrames) FlushHistorySamples();
+    }
 }
 
 void CWave::FlushHistorySamples() {
