@@ -184,6 +184,7 @@ class CWave {
     void PublishHistoryBlock();
     // Runs the samples Append collected through the layout's decimators into the rings: the log layout
     // keeps every sample and the pair divided by 4 and 16 (banks 1 and 2), the linear layout D (bank 0).
+    // Writer thread, inside a block.
     void FlushHistorySamples();
     // GUI thread. Zeroes every decimator bank.
     void ResetDecimators();
