@@ -176,13 +176,16 @@ class CWave {
     void FeedAnalysis(const uint8_t* data, int32_t length, int32_t channels, int32_t bits);
     // A writer's block: Begin takes the analysis lock without waiting (false: a reset is in progress,
     // leave this block out of the analysis) and loads the positions and the layout; Append adds one
-    // sample; Publish stores the positions (release) and ends the block. Writer thread only.
+    // sample or count of them; Publish stores the positions (release) and ends the block. Writer thread
+    // only.
     bool BeginHistoryBlock();
     void AppendHistorySample(double s);
+    void AppendHistorySamples(const double* samples, int count);
     void PublishHistoryBlock();
-    // One input to the decimator that the layout assigns to factor: in the log layout 4 and 16 have a
-    // bank each, in the linear layout bank 0 serves D; other factors pass the input through.
-    int Decimate(double x, double* out, int factor);
+    // Runs the samples Append collected through the layout's decimators into the rings: the log layout
+    // keeps every sample and the pair divided by 4 and 16 (banks 1 and 2), the linear layout D (bank 0).
+    // Writer thread, inside a block.
+    void FlushHistorySamples();
     // GUI thread. Zeroes every decimator bank.
     void ResetDecimators();
     // GUI thread, before a stream starts. Maps every page the audio threads will write in the loop-back
@@ -190,7 +193,7 @@ class CWave {
     void MakeStreamMemoryResident();
 
     // The arrays a new engine holds cleared live in zeroed pages, so that constructing it writes none of
-    // their 260 KB; the members are references to them (platform/zeroed_block.h).
+    // their 208 KB; the members are references to them (platform/zeroed_block.h).
     struct Cleared {
         DecimatorBank decimBank[3];
         uint8_t outBuffers[kQueueBlocks][kMaxBlockBytes];
@@ -203,6 +206,8 @@ class CWave {
     uint16_t m_tapPosFull = 0, m_tapPosDiv4 = 0, m_tapPosDiv16 = 0;
     bool m_tapLogLayout = false;
     int32_t m_tapFactor = 1;
+    double m_tapSamples[kBlockFrames] = {};  // appended, not yet decimated: the banks take them at once
+    int32_t m_tapCount = 0;
     std::unique_lock<std::mutex> m_tapBlock;
 
     // GUI thread's view of the open file; the output thread reads the file through m_fileGate instead.

@@ -16,22 +16,49 @@ double DecodeSample(const uint8_t* b) {
         return DecodePcm24(b);
 }
 
-// Decodes, filters and appends the frames of one block; the layout is fixed per instantiation so that
-// the per-frame loop carries no format branches.
-template <int Channels, int Bits>
-void FeedFrames(CWave& wave, const uint8_t* data, int frames, int32_t fftChannel, bool highPass) {
+// Decodes and filters the frames of one block into the analysed channel; the layout and the channel's
+// reduction are fixed per instantiation so that the per-frame loop carries no format branches. The
+// high-pass step stays in this loop: its chain of dependent operations runs while the next frames
+// decode.
+template <int Channels, int Bits, int32_t Channel>
+void DecodeFrames(const uint8_t* data, int frames, bool highPass, double* out) {
     constexpr int sampleBytes = Bits / 8;
     constexpr int frameBytes = Channels * sampleBytes;
     for (int f = 0; f < frames; ++f, data += frameBytes) {
         double s;
-        if constexpr (Channels == 1) {
+        if constexpr (Channels == 1)
             s = DecodeSample<Bits>(data);
-        } else {
-            s = ReduceChannels(DecodeSample<Bits>(data), DecodeSample<Bits>(data + sampleBytes), fftChannel);
-        }
-        if (highPass) s = FilterHighPassSample(s);
-        wave.AppendHistorySample(s);
+        else
+            s = ReduceChannels(DecodeSample<Bits>(data), DecodeSample<Bits>(data + sampleBytes), Channel);
+        out[f] = highPass ? FilterHighPassSample(s) : s;
     }
+}
+
+template <int Channels, int Bits>
+void DecodeFrames(const uint8_t* data, int frames, int32_t fftChannel, bool highPass, double* out) {
+    if constexpr (Channels == 1) {
+        DecodeFrames<1, Bits, kChannelLeft>(data, frames, highPass, out);
+    } else {
+        switch (fftChannel) {
+            case kChannelRight:
+                return DecodeFrames<2, Bits, kChannelRight>(data, frames, highPass, out);
+            case kChannelSum:
+                return DecodeFrames<2, Bits, kChannelSum>(data, frames, highPass, out);
+            case kChannelDifference:
+                return DecodeFrames<2, Bits, kChannelDifference>(data, frames, highPass, out);
+            default:
+                return DecodeFrames<2, Bits, kChannelLeft>(data, frames, highPass, out);
+        }
+    }
+}
+
+// Stores count samples in a ring from the position on and advances the position; the ring and the
+// position stay in registers, which the relaxed stores would otherwise make the compiler reload.
+void StoreRingSamples(double* ring, uint16_t& pos, const double* samples, int count) {
+    uint16_t p = pos;
+    for (int i = 0; i < count; ++i)
+        StoreRingSample(ring, p++, samples[i]);
+    pos = p;
 }
 
 }  // namespace
@@ -49,14 +76,16 @@ void CWave::FeedAnalysis(const uint8_t* data, int32_t length, int32_t channels, 
 
     const int32_t fftChannel = m_settings.m_fftChannel;
     const bool highPass = m_settings.m_highPassSel > 0;
+    double samples[kBlockFrames];
     if (channels == 1 && bits == 16)
-        FeedFrames<1, 16>(*this, data, frames, fftChannel, highPass);
+        DecodeFrames<1, 16>(data, frames, fftChannel, highPass, samples);
     else if (channels == 1)
-        FeedFrames<1, 24>(*this, data, frames, fftChannel, highPass);
+        DecodeFrames<1, 24>(data, frames, fftChannel, highPass, samples);
     else if (bits == 16)
-        FeedFrames<2, 16>(*this, data, frames, fftChannel, highPass);
+        DecodeFrames<2, 16>(data, frames, fftChannel, highPass, samples);
     else
-        FeedFrames<2, 24>(*this, data, frames, fftChannel, highPass);
+        DecodeFrames<2, 24>(data, frames, fftChannel, highPass, samples);
+    AppendHistorySamples(samples, frames);
 
     PublishHistoryBlock();
 }
@@ -85,41 +114,47 @@ bool CWave::BeginHistoryBlock() {
 }
 
 void CWave::AppendHistorySample(double s) {
-    double out;
+    m_tapSamples[m_tapCount++] = s;
+    if (m_tapCount == kBlockFrames) FlushHistorySamples();
+}
+
+void CWave::AppendHistorySamples(const double* samples, int count) {
+    while (count > 0) {
+        const int take = std::min(count, kBlockFrames - m_tapCount);
+        std::copy(samples, samples + take, m_tapSamples + m_tapCount);
+        m_tapCount += take;
+        samples += take;
+        count -= take;
+        if (m_tapCount == kBlockFrames) FlushHistorySamples();
+    }
+}
+
+void CWave::FlushHistorySamples() {
+    const int count = m_tapCount;
+    m_tapCount = 0;
     if (m_tapLogLayout) {
-        StoreRingSample(m_fft.m_ringFull, m_tapPosFull++, s);
-        if (Decimate(s, &out, 4)) StoreRingSample(m_fft.m_ringDiv4, m_tapPosDiv4++, out);
-        if (Decimate(s, &out, 16)) StoreRingSample(m_fft.m_ringDiv16, m_tapPosDiv16++, out);
-    } else if (m_tapFactor < 2) {
-        StoreRingSample(m_fft.m_ringFull, m_tapPosFull++, s);
-    } else if (Decimate(s, &out, m_tapFactor)) {
-        StoreRingSample(m_fft.m_ringFull, m_tapPosFull++, out);
+        double out4[kBlockFrames / 4 + 1], out16[kBlockFrames / 16 + 1];
+        int count4, count16;
+        DecimateLogPair(m_decimBank[1], m_decimBank[2], m_tapSamples, count, out4, &count4, out16, &count16);
+        StoreRingSamples(m_fft.m_ringFull, m_tapPosFull, m_tapSamples, count);
+        StoreRingSamples(m_fft.m_ringDiv4, m_tapPosDiv4, out4, count4);
+        StoreRingSamples(m_fft.m_ringDiv16, m_tapPosDiv16, out16, count16);
+    } else if (IsDecimationFactor(m_tapFactor)) {
+        double out[kBlockFrames / 2 + 1];
+        const int outputs = DecimateBlock(m_decimBank[0], m_tapSamples, count, out, m_tapFactor);
+        StoreRingSamples(m_fft.m_ringFull, m_tapPosFull, out, outputs);
+    } else {  // no decimation
+        StoreRingSamples(m_fft.m_ringFull, m_tapPosFull, m_tapSamples, count);
     }
 }
 
 void CWave::PublishHistoryBlock() {
     if (!m_tapBlock.owns_lock()) return;
+    FlushHistorySamples();
     m_fft.m_ringPosFull.exchange(m_tapPosFull, std::memory_order_release);
     m_fft.m_ringPosDiv4.exchange(m_tapPosDiv4, std::memory_order_release);
     m_fft.m_ringPosDiv16.exchange(m_tapPosDiv16, std::memory_order_release);
     m_tapBlock.unlock();
-}
-
-int CWave::Decimate(double x, double* out, int factor) {
-    DecimatorBank* bank = nullptr;
-    if (m_tapLogLayout) {
-        if (factor == 4)
-            bank = &m_decimBank[1];
-        else if (factor == 16)
-            bank = &m_decimBank[2];
-    } else if (factor > 1) {
-        bank = &m_decimBank[0];
-    }
-    if (bank == nullptr) {
-        *out = x;
-        return 1;
-    }
-    return DecimateBank(*bank, x, out, factor);
 }
 
 void CWave::ResetDecimators() {
