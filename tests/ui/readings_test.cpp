@@ -76,8 +76,9 @@ TEST_F(ReadingsTest, OpensBesideTheMainWindowAndASecondPressRaisesIt) {
     const QRect area = dlg->screen()->availableGeometry();
     const QRect main = dlg->frameGeometry();
     EXPECT_TRUE(area.contains(panel->frameGeometry()));
-    if (area.right() - main.right() >= panel->frameGeometry().width() + 8)
+    if (area.right() - main.right() >= panel->frameGeometry().width() + 8) {
         EXPECT_GT(panel->pos().x(), main.right());
+    }
     panel->showMinimized();
     Click(kIdReadings);
     EXPECT_EQ(CReadingsDlg::Open(), panel);
