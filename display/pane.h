@@ -274,6 +274,7 @@ class CSpectrumPane {
     int PeakAt(double frequencyHz, double binHz) const;
     void ClearColumns();
     void BuildColumnEnvelope(int firstColumn, int n);
+    void KeepStrongestOfColumns(const double* spectrum, int firstBin, int n);
     void StitchLogColumns(int n);
     int KeepStrongestOfRun(const double* s, int spectrum, int x1, int k, int last, int* widest);
     bool SpreadBin(const double* s, int k, int spectrum, int x1, int x2, int half, int* widest);

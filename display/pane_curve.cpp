@@ -129,6 +129,10 @@ void CSpectrumPane::BuildColumnEnvelope(int firstColumn, int n) {
     const int step = 2048 / n;
     const int firstBin = std::min(firstColumn - 1, (firstColumn - 1) * n / 2048);
     const int shift = std::countr_zero(static_cast<unsigned>(n));  // n is a power of two
+    if (step < 2) {
+        KeepStrongestOfColumns(spectrum, std::max(firstBin, 0), n);
+        return;
+    }
     for (int k = std::max(firstBin, 0); k < n / 2; ++k) {
         const double v = spectrum[k];
         const int c = (k * 2048) >> shift;
@@ -142,6 +146,28 @@ void CSpectrumPane::BuildColumnEnvelope(int firstColumn, int n) {
             const double w = from + l * (v - from) / step;
             m_column[previous + l] = {w, TruncToInt(w), k, 0};
         }
+    }
+}
+
+// From N = 2048 up, column c takes the n / 2048 bins from c * n / 2048 on. Each column's strongest bin
+// (the first of equal heights) is found in registers without a branch, a noisy spectrum's winners
+// being anyone's guess, and stored once.
+void CSpectrumPane::KeepStrongestOfColumns(const double* spectrum, int firstBin, int n) {
+    const int perColumn = n / 2048, half = n / 2;
+    for (int k = firstBin; k < half;) {
+        const int c = k / perColumn;
+        const int end = std::min((c + 1) * perColumn, half);
+        ColumnLevel best = m_column[c];
+        for (; k < end; ++k) {
+            const double v = spectrum[k];
+            const int g = TruncToInt(v + 0.5);
+            const bool higher = g > best.height;
+            best.value = higher ? v : best.value;
+            best.height = higher ? g : best.height;
+            best.bin = higher ? k : best.bin;
+            best.spectrum = higher ? 0 : best.spectrum;
+        }
+        m_column[c] = best;
     }
 }
 

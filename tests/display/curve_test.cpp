@@ -172,6 +172,31 @@ TEST_F(Curve, TheLogStitchGivesEveryColumnTheWinnerOfTheBinByBinRule) {
     }
 }
 
+// From 2048 points up each linear column shows the first of its bins' highest rounded levels; levels on
+// a quarter-unit grid make equal heights common, and a few bins are not numbers.
+TEST_F(Curve, EveryLinearColumnShowsTheFirstOfItsStrongestBins) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> quarter(-40, 480);
+    for (int n : {2048, 4096, 8192, 16384}) {
+        Configure(48000, n);
+        double* s = app->m_fft.m_specFull;
+        for (int k = 0; k < n / 2; ++k) s[k] = k % 613 == 9 ? std::nan("") : quarter(random) / 4.0;
+        Draw();
+        const int perColumn = n / 2048;
+        for (int c = pane->m_firstColumn; c < pane->m_plotColumns; ++c) {
+            ColumnLevel expected;
+            for (int k = c * perColumn; k < (c + 1) * perColumn; ++k) {
+                const int g = TruncToInt(s[k] + 0.5);
+                if (g > expected.height) expected = {s[k], g, k, 0};
+            }
+            const ColumnLevel& got = pane->m_column[c];
+            ASSERT_TRUE(got.height == expected.height && got.bin == expected.bin && got.spectrum == 0 &&
+                        (got.value == expected.value || (std::isnan(got.value) && std::isnan(expected.value))))
+                << n << " column " << c << ": bin " << got.bin << ", expected " << expected.bin;
+        }
+    }
+}
+
 TEST_F(Curve, TheFloorLineIsDrawnOnlyForTheDynamicFloorWhenAskedFor) {
     Configure(48000, 2048);
     std::fill(app->m_fft.m_specFull + 2, app->m_fft.m_specFull + 1024, 240.5);  // -70 dB everywhere
