@@ -16,6 +16,7 @@
 
 #include "core/app.h"
 #include "display/drawing_objects.h"
+#include "display/pane_math.h"
 #include "display/raster.h"
 #include "display/scope_view.h"
 
@@ -65,7 +66,7 @@ int Crossing(const int32_t* w, int count) {
 }  // namespace
 
 int32_t CScopeView::Scale(double v) const {
-    return static_cast<int32_t>(std::lround(v * m_gain * m_unitPixels / 65536.0));
+    return static_cast<int32_t>(RoundHalfAway(v * m_gain * m_unitPixels / 65536.0));
 }
 
 // The four phases of an output step in one vector: each lane sums its taps in the same order as a
