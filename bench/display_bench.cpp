@@ -149,6 +149,22 @@ void BM_NoisySpectrumToScreen(benchmark::State& state) {
     state.counters["changed_px"] = benchmark::Counter(static_cast<double>(pixels) / std::max<int64_t>(frames, 1));
 }
 
+// The dynamic noise floor of a noisy spectrum at 48 kHz (939 columns).
+void BM_NoiseFloor(benchmark::State& state) {
+    EnsureGuiApplication();
+    auto app = MakeApp(48000, 8192, false);
+    CSpectrumPane pane(*app);
+    pane.m_dynNoiseFloor = 1;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> level(100.0, 200.0);
+    for (int c = 0; c < kPaneColumns; ++c)
+        pane.m_column[c].value = level(rng);
+    for (auto _ : state) {
+        pane.ComputeNoiseFloor(938);
+        benchmark::DoNotOptimize(pane.m_noiseFloor);
+    }
+}
+
 void BM_BuildSheet(benchmark::State& state) {
     EnsureGuiApplication();
     auto app = MakeApp(48000, 8192, state.range(0) != 0);
@@ -205,6 +221,7 @@ BENCHMARK(BM_AcquisitionTick)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawSpectrum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoisySpectrumToScreen)->Args({0, 0})->Args({4, 0})->Args({4, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoiseFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LabelLayoutRestartBound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeparateLabelsAllOnOnePlace)->Unit(benchmark::kMicrosecond);

@@ -211,6 +211,7 @@ class CSpectrumPane {
     PeakCandidate m_candidate[kPaneColumns];
     int32_t m_candidateList[kPaneColumns];
     double m_noiseKernel[kNoiseKernelTaps] = {};
+    double m_noiseWeightFrom[kNoiseKernelTaps / 2 + 1] = {};  // the kernel's taps t..127 summed, per t
     int32_t m_floorMin = 160;    // -90 dB: the floor never lies lower
     int32_t m_flatFloor = 100;   // running flat floor, carried from spectrum to spectrum
     bool m_floorRestart = true;  // the flat floor restarts at the next spectrum
