@@ -6,8 +6,7 @@
 // from one to the other. A
 // spectrum's drawing keeps one such record of what it drew over the sheet and bars, so that the next
 // spectrum puts back only that; the pane keeps a second one of what changed on the surface, which the
-// window repaints: the copy to the screen takes those pixels only, and the display server is asked
-// for a few rectangles round them.
+// window repaints as a few rectangles round it.
 #include <QImage>
 #include <QPoint>
 #include <QRect>

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "display/pane_damage.h"
+#include "display/raster.h"
 
 ChangedPixelsWidget::ChangedPixelsWidget(QWidget* parent) : QWidget(parent) {
     // The surface covers the whole widget: nothing below it needs drawing first.
@@ -15,11 +16,8 @@ ChangedPixelsWidget::ChangedPixelsWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void ChangedPixelsWidget::RepaintChanged(const PaneDamage& changed) {
-    m_changedRegion = changed.Region();
-    if (m_changedRegion.isEmpty()) return;
-    m_changed = &changed;
-    repaint(m_changedRegion);
-    m_changed = nullptr;
+    const QRegion region = changed.Region();
+    if (!region.isEmpty()) repaint(region);
 }
 
 // Strips of at most 64 rows: Qt hands a taller copy to its thread pool in pieces, and on a small
@@ -27,7 +25,7 @@ void ChangedPixelsWidget::RepaintChanged(const PaneDamage& changed) {
 void ChangedPixelsWidget::PaintFrom(const QPaintEvent& event, const QImage& source) {
     constexpr int kStripRows = 64;
     QPainter painter(this);
-    if (CopyChangedPixels(painter, event.region(), source)) return;
+    if (CopyStraight(painter, event.region(), source)) return;
     for (const QRect& area : event.region())
         for (int top = area.top(); top <= area.bottom(); top += kStripRows) {
             const QRect strip(area.left(), top, area.width(), std::min(kStripRows, area.bottom() + 1 - top));
@@ -35,12 +33,12 @@ void ChangedPixelsWidget::PaintFrom(const QPaintEvent& event, const QImage& sour
         }
 }
 
-// The backing store must be an unshared 32-bit image with the usual byte order, the widget placed on
-// it at whole pixels without scaling, and this paint must have been asked for the changed area only
-// (an area waiting for a paint of its own holds nothing the record can vouch for) and be free to write
-// all of it (no widget over this one clipped out of it).
-bool ChangedPixelsWidget::CopyChangedPixels(QPainter& painter, const QRegion& asked, const QImage& source) {
-    if (m_changed == nullptr || !(asked - m_changedRegion).isEmpty()) return false;
+// The backing store must be an unshared 32-bit image with the usual byte order and the widget placed
+// on it at whole pixels without scaling; the copy stays inside the system clip (a widget over this one
+// is clipped out of it). Whole rows of each rectangle: the display server has read the backing store
+// since the last paint, and a row copied from end to end takes those cache lines back far faster than
+// the same pixels taken a column at a time.
+bool ChangedPixelsWidget::CopyStraight(QPainter& painter, const QRegion& asked, const QImage& source) {
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
     if (device == nullptr || device->devType() != QInternal::Image) return false;
@@ -54,9 +52,11 @@ bool ChangedPixelsWidget::CopyChangedPixels(QPainter& painter, const QRegion& as
     if (transform.type() > QTransform::TxTranslate) return false;
     const QPoint at(qRound(transform.dx()), qRound(transform.dy()));
     if (at.x() != transform.dx() || at.y() != transform.dy()) return false;
+    QRegion area = (asked & source.rect()).translated(at);
     const QRegion clip = engine->systemClip();
-    if (!clip.isEmpty() && !(m_changedRegion.translated(at) - clip).isEmpty()) return false;
-    m_changed->CopyPixels(*store, at, source);
-    ++m_exactPaints;
+    if (!clip.isEmpty()) area &= clip;
+    for (const QRect& rect : area)
+        CopyShifted(*store, at, source, rect);
+    ++m_directPaints;
     return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // A widget that shows a surface kept up to date elsewhere and paints nothing of its own. What changed
-// on the surface is repainted at once: the window system is asked for a few rectangles round it, but
-// only the changed pixels are copied into the window's backing store when the backing store is a plain
-// image of the window that this paint alone writes; anything else (a scaled window, a covered widget,
-// other areas waiting to be painted) copies the whole rectangles.
+// on the surface is repainted at once, as a few rectangles round it. A paint copies its rectangles
+// from the surface straight into the window's backing store, a row at a time, when the backing store
+// is a plain image of the window; anything else (a scaled window, another kind of store) goes through
+// a painter.
 #include <QRegion>
 #include <QWidget>
 
@@ -17,17 +17,15 @@ class ChangedPixelsWidget : public QWidget {
     explicit ChangedPixelsWidget(QWidget* parent);
 
     void RepaintChanged(const PaneDamage& changed);
-    // Paints that copied only the changed pixels, for tests.
-    long ExactPaints() const { return m_exactPaints; }
+    // Paints that copied straight into the backing store, for tests.
+    long DirectPaints() const { return m_directPaints; }
 
   protected:
     // The area the event asks for, from source (the widget's size, 32 bits a pixel).
     void PaintFrom(const QPaintEvent& event, const QImage& source);
 
   private:
-    bool CopyChangedPixels(QPainter& painter, const QRegion& asked, const QImage& source);
+    bool CopyStraight(QPainter& painter, const QRegion& asked, const QImage& source);
 
-    const PaneDamage* m_changed = nullptr;  // during RepaintChanged
-    QRegion m_changedRegion;
-    long m_exactPaints = 0;
+    long m_directPaints = 0;
 };

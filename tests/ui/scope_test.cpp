@@ -219,7 +219,7 @@ TEST_F(ScopeTest, TheScreenHoldsTheCompositeAfterEveryTrace) {
             scope->m_samples[i] = amplitude * static_cast<float>(std::sin(frequency * i)) + (i % 7 == 0 ? 900.0f : 0.0f);
         app->m_scopeDataReady = 1;
     };
-    const long exactBefore = scope->m_area->ExactPaints();
+    const long directBefore = scope->m_area->DirectPaints();
     const struct {
         double frequency;
         float amplitude;
@@ -237,7 +237,7 @@ TEST_F(ScopeTest, TheScreenHoldsTheCompositeAfterEveryTrace) {
         EXPECT_EQ(scope->m_hdcComposite, drawn);
         scope->ClearChanged();
     }
-    EXPECT_GE(scope->m_area->ExactPaints() - exactBefore, 4);
+    EXPECT_GE(scope->m_area->DirectPaints() - directBefore, 4);
 }
 
 // Close, Escape and the close box: each cuts the tick off and removes the panel once; in help mode

@@ -1,5 +1,5 @@
 // The sheet on screen after each spectrum: the window's backing store holds exactly the pane surface,
-// whether the paint copied only the changed pixels or whole rectangles.
+// whether the paint copied straight into it or through a painter.
 #include <QBackingStore>
 #include <mutex>
 #include <random>
@@ -52,20 +52,20 @@ TEST_F(SheetPaintTest, TheBackingStoreHoldsThePaneAfterEverySpectrum) {
     ASSERT_EQ(dlg->m_sheet->size(), dlg->m_pane.m_paneSurface.size());
     ASSERT_EQ(app->m_fftLength, 8192);
 
-    const long exactBefore = dlg->m_sheet->ExactPaints();
+    const long directBefore = dlg->m_sheet->DirectPaints();
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
         ShowNext(seed);
         EXPECT_EQ(Shown(), dlg->m_pane.m_paneSurface);
     }
-    EXPECT_GE(dlg->m_sheet->ExactPaints() - exactBefore, 5);
+    EXPECT_GE(dlg->m_sheet->DirectPaints() - directBefore, 5);
 
-    // Another area waiting for its paint: the next paint copies whole rectangles, and still shows the
-    // pane.
-    const long exact = dlg->m_sheet->ExactPaints();
+    // Another area waiting for its paint, one the spectrum did not change: the next paint copies it as
+    // well, and the window still shows the pane.
+    const long direct = dlg->m_sheet->DirectPaints();
     dlg->m_sheet->update(QRect(0, 0, 40, 40));
     ShowNext(7);
-    EXPECT_EQ(dlg->m_sheet->ExactPaints(), exact);
+    EXPECT_GT(dlg->m_sheet->DirectPaints(), direct);
     EXPECT_EQ(Shown(), dlg->m_pane.m_paneSurface);
 }
 
