@@ -14,6 +14,7 @@
 #include "core/app.h"
 #include "display/label_layout.h"
 #include "display/pane.h"
+#include "display/raster.h"
 #include "tests/support/no_windows_host.h"
 
 namespace {
@@ -94,10 +95,10 @@ void BM_DrawSpectrum(benchmark::State& state) {
 }
 
 // Successive spectra of two tones over a noise band about 25 dB above the bottom, as a live input
-// gives them, each drawn over the previous one and its changed pixels copied into a window-sized
-// image, as the window shows them. Arguments: peak labels; caches cold (1: 16 MB of other memory
-// written between spectra, untimed, as the rest of the program and the display server do in the
-// 33 ms between two spectra).
+// gives them, each drawn over the previous one and the rectangles round its changed pixels copied
+// into a window-sized image, as the window shows them. Arguments: peak labels; caches cold (1: 16 MB
+// of other memory written between spectra, untimed, as the rest of the program and the display
+// server do in the 33 ms between two spectra).
 void BM_NoisySpectrumToScreen(benchmark::State& state) {
     EnsureGuiApplication();
     auto app = MakeApp(48000, 8192, false);
@@ -138,7 +139,8 @@ void BM_NoisySpectrumToScreen(benchmark::State& state) {
         std::copy(next.begin(), next.end(), app->m_fft.m_specFull);
         pane.DrawSpectrum();
         pane.TakeChanged(changed);
-        changed.CopyPixels(screen, QPoint(163, 62), pane.m_paneSurface);
+        for (const QRect& r : changed.Region())
+            CopyShifted(screen, QPoint(163, 62), pane.m_paneSurface, r.translated(163, 62));
         for (int x = 0; x < 1028; ++x)
             for (auto layer : {PaneDamage::kBars, PaneDamage::kOver}) {
                 const PaneDamage::Rows rows = changed.Column(x, layer);
