@@ -151,6 +151,32 @@ void BM_NoisySpectrumToScreen(benchmark::State& state) {
     state.counters["changed_px"] = benchmark::Counter(static_cast<double>(pixels) / std::max<int64_t>(frames, 1));
 }
 
+// Four steady peak labels drawn again over the same pixels, as 30 times a second under a steady tone.
+// Argument: leader lines kept from the last drawing (1) or drawn every time (0).
+void BM_SteadyLabels(benchmark::State& state) {
+    EnsureGuiApplication();
+    auto app = MakeApp(48000, 8192, false);
+    CSpectrumPane pane(*app);
+    pane.m_paneSurface = QImage(1028, 582, QImage::Format_RGB32);
+    pane.m_paneSurface.fill(Qt::white);
+    const QImage base = pane.m_paneSurface.copy();
+    const bool keep = state.range(0) != 0;
+    for (auto _ : state) {
+        if (!keep)
+            for (auto& memo : pane.m_leaderMemo) memo = {};
+        const int peaks[4][2] = {{150, 500}, {300, 380}, {600, 260}, {800, 140}};
+        for (int i = 0; i < 4; ++i)
+            pane.m_peak[i] = {-20.0 - 10 * i, 1000 + 2000 * i, peaks[i][0], peaks[i][1]};
+        pane.DrawPeakLabels(pane.m_paneSurface, 4);
+        // The labels' area put back, as the next spectrum does.
+        for (int i = 0; i < 4; ++i) {
+            const QRect box(pane.m_labelPos[i], QSize(kLabelWidth, kLabelHeight));
+            CopyArea(pane.m_paneSurface, base,
+                     box | QRect(pane.m_labelAnchor[i], box.bottomLeft()).normalized().adjusted(-3, -3, 3, 3));
+        }
+    }
+}
+
 // The dynamic noise floor of a noisy spectrum at 48 kHz (939 columns).
 void BM_NoiseFloor(benchmark::State& state) {
     EnsureGuiApplication();
@@ -223,6 +249,7 @@ BENCHMARK(BM_AcquisitionTick)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawSpectrum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoisySpectrumToScreen)->Args({0, 0})->Args({4, 0})->Args({4, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyLabels)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoiseFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LabelLayoutRestartBound)->Unit(benchmark::kMicrosecond);

@@ -227,6 +227,13 @@ class CSpectrumPane {
     std::string m_labelText[kMaxPeaks];  // the lines each slot's image shows
     QPoint m_labelAnchor[kMaxPeaks];
     QPoint m_labelPos[kMaxPeaks];
+    // Per label slot, the last leader line drawn: its ends, the pixels of its area before and after.
+    struct LeaderMemo {
+        QPointF from, to;
+        QImage before, after;
+    };
+    LeaderMemo m_leaderMemo[kMaxPeaks];
+    long m_leaderCopies = 0;  // lines taken from their memo, for tests
     int32_t m_labelRestarts = 0;  // restarts the last label layout needed
     int32_t m_labelsMoved = 0;    // labels the last layout moved off another box or the zoom buttons
 
@@ -288,6 +295,8 @@ class CSpectrumPane {
     void RenderLabel(int slot, const SpectrumPeak& peak, int* anchorHeight);
     void SeparateFromEachOther(int count);
     void NoteLabelsDrawn(int count);
+    QRect LeaderArea(int slot) const;
+    void DrawLeaders(QImage& surface, int count);
 
     std::unique_ptr<GlyphCells> m_labelGlyphs;  // black on the label colour, made at first use
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "display/drawing_objects.h"
 #include "display/glyph_cells.h"
@@ -63,26 +64,54 @@ void CSpectrumPane::DrawPeakLabels(QImage& surface, int count) {
     m_labelRestarts = LayoutPeakLabels(count, marks, m_labelPos, width);
     SeparateFromEachOther(count);
 
-    QPainter painter(&surface);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(kLeaderColour, kLeaderWidth));
-    // Pixel (x, y) has its centre at (x + 0.5, y + 0.5).
-    for (int i = 0; i < count; ++i)
-        painter.drawLine(QPointF(m_labelAnchor[i]) + QPointF(0.5, 0.5),
-                         QPointF(m_labelPos[i].x() + 0.5, m_labelPos[i].y() + kLabelHeight - 1 + 0.5));
-    painter.end();
+    DrawLeaders(surface, count);
     for (int i = 0; i < count; ++i)
         CopyImage(surface, m_labelPos[i].x(), m_labelPos[i].y(), m_labelBitmap[i]);
     if (&surface == &m_paneSurface) NoteLabelsDrawn(count);
 }
 
-// Per label, its box with its leader line's bounding box grown by the reach of the antialiased edge.
-void CSpectrumPane::NoteLabelsDrawn(int count) {
+// The leader line's bounding box grown by the reach of the antialiased edge.
+QRect CSpectrumPane::LeaderArea(int slot) const {
     const int reach = static_cast<int>(std::ceil(kLeaderWidth / 2.0)) + 1;
+    const QPoint corner(m_labelPos[slot].x(), m_labelPos[slot].y() + kLabelHeight - 1);
+    return QRect(m_labelAnchor[slot], corner).normalized().adjusted(-reach, -reach, reach, reach);
+}
+
+// Per label, its box with its leader line's area.
+void CSpectrumPane::NoteLabelsDrawn(int count) {
+    for (int i = 0; i < count; ++i)
+        m_drawn.AddRect(LeaderArea(i) | QRect(m_labelPos[i], QSize(kLabelWidth, kLabelHeight)));
+}
+
+// Antialiased lines from each anchor to its box's lower-left corner, in label order. A line with the
+// same ends as its slot's last one, over the same pixels, gives the same pixels again: those are
+// copied from the slot's memo, and a painter (whose start costs more than a steady label's whole
+// drawing) is begun only at the first line that differs. Every line from there on is drawn, so that
+// each one lies over the lines before it as it would without the memo.
+void CSpectrumPane::DrawLeaders(QImage& surface, int count) {
+    std::optional<QPainter> painter;
     for (int i = 0; i < count; ++i) {
-        const QPoint corner(m_labelPos[i].x(), m_labelPos[i].y() + kLabelHeight - 1);
-        const QRect leader = QRect(m_labelAnchor[i], corner).normalized().adjusted(-reach, -reach, reach, reach);
-        m_drawn.AddRect(leader | QRect(m_labelPos[i], QSize(kLabelWidth, kLabelHeight)));
+        // Pixel (x, y) has its centre at (x + 0.5, y + 0.5).
+        const QPointF from = QPointF(m_labelAnchor[i]) + QPointF(0.5, 0.5);
+        const QPointF to(m_labelPos[i].x() + 0.5, m_labelPos[i].y() + kLabelHeight - 1 + 0.5);
+        const QRect area = LeaderArea(i) & surface.rect();
+        LeaderMemo& memo = m_leaderMemo[i];
+        if (!painter && memo.from == from && memo.to == to && !area.isEmpty() && memo.before.format() == surface.format() &&
+            memo.before.size() == area.size() && SameArea(surface, area, memo.before)) {
+            CopyImage(surface, area.x(), area.y(), memo.after);
+            ++m_leaderCopies;
+            continue;
+        }
+        if (!painter) {
+            painter.emplace(&surface);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setPen(QPen(kLeaderColour, kLeaderWidth));
+        }
+        memo.before = surface.copy(area);
+        painter->drawLine(from, to);
+        memo.after = surface.copy(area);
+        memo.from = from;
+        memo.to = to;
     }
 }
 

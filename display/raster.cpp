@@ -109,6 +109,14 @@ void CopyShifted(QImage& image, QPoint offset, const QImage& source, const QRect
         std::memcpy(target + row * to, origin + (row - offset.y()) * from, bytes);
 }
 
+bool SameArea(const QImage& image, const QRect& area, const QImage& source) {
+    const size_t bytes = static_cast<size_t>(area.width()) * 4;
+    for (int row = 0; row < area.height(); ++row)
+        if (std::memcmp(image.constScanLine(area.top() + row) + area.left() * 4, source.constScanLine(row), bytes) != 0)
+            return false;
+    return true;
+}
+
 void CopyImage(QImage& image, int x, int y, const QImage& source) {
     CopyShifted(image, QPoint(x, y), source, source.rect().translated(x, y));
 }

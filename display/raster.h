@@ -50,6 +50,10 @@ void DrawColumnStep(const PixelRows& image, int x, int from, int to, QRgb pixel)
 // behind what stands there).
 void DrawColumnStepAbove(const PixelRows& image, int x, int from, int to, QRgb pixel, const int* keepFrom);
 
+// Whether area of image (inside it) holds the pixels of source, which has area's size. Both images
+// have 32 bits a pixel.
+bool SameArea(const QImage& image, const QRect& area, const QImage& source);
+
 // Copies source onto image with its top-left corner at (x, y); clipped. Both images are RGB32.
 void CopyImage(QImage& image, int x, int y, const QImage& source);
 

@@ -54,6 +54,46 @@ TEST_F(Labels, ASingleLabelSitsAtItsInitialPlaceWithItsLeaderToTheLowerLeftCorne
     EXPECT_FALSE(IsBackground(100, 300)) << "the leader starts at the anchor";
 }
 
+// Leader lines are kept per label: a line with the same ends over the same pixels is copied from the
+// last drawing, anything else is drawn. Frame by frame, with the labels still, moved, and with other
+// pixels under the lines, the surface must equal one drawn with nothing kept.
+TEST_F(Labels, AKeptLeaderLineEqualsADrawnOne) {
+    struct Frame {
+        int firstHeight;
+        bool disturbed;  // red and blue pixels under the first two lines
+    };
+    const Frame frames[] = {{200, false}, {200, false}, {200, true}, {200, false}, {230, false}, {230, false}, {230, true}};
+    const long copiesBefore = pane->m_leaderCopies;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.firstHeight * 10 + f.disturbed);
+        QImage base(1028, 582, QImage::Format_RGB32);
+        base.fill(kSheetBackground);
+        if (f.disturbed)
+            for (int y = 300; y < 420; ++y) {
+                base.setPixelColor(351, y, kCurveRed);
+                base.setPixelColor(357 + (y % 3), y, kFloorBlue);
+            }
+        auto draw = [&](QImage& surface) {
+            const std::pair<int, int> peaks[] = {{300, f.firstHeight}, {306, 180}, {700, 120}};
+            int i = 0;
+            for (const auto& [column, height] : peaks)
+                pane->m_peak[i++] = {-20.0, 1000 + i, column, height};
+            pane->DrawPeakLabels(surface, i);
+        };
+        QImage drawn = base.copy();
+        {
+            CSpectrumPane::LeaderMemo kept[kMaxPeaks];
+            std::swap_ranges(std::begin(kept), std::end(kept), std::begin(pane->m_leaderMemo));
+            draw(drawn);
+            std::swap_ranges(std::begin(kept), std::end(kept), std::begin(pane->m_leaderMemo));
+        }
+        QImage shown = base.copy();
+        draw(shown);
+        EXPECT_EQ(shown, drawn);
+    }
+    EXPECT_GE(pane->m_leaderCopies - copiesBefore, 6);
+}
+
 TEST_F(Labels, ALabelNearTheRightEdgeStaysInsideThePane) {
     Label({{905, 200}, {920, 200}, {935, 200}});
     for (int i = 0; i < 3; ++i) {
