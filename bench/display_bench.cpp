@@ -125,7 +125,7 @@ void BM_NoisySpectrumToScreen(benchmark::State& state) {
     QImage screen(1202, 653, QImage::Format_RGB32);
     screen.fill(Qt::gray);
     PaneDamage changed;
-    int64_t pixels = 0, frames = 0;
+    int64_t pixels = 0, area = 0, frames = 0;
     const bool cold = state.range(1) != 0;
     std::vector<char> other(cold ? 16 << 20 : 0);
     for (auto _ : state) {
@@ -139,8 +139,10 @@ void BM_NoisySpectrumToScreen(benchmark::State& state) {
         std::copy(next.begin(), next.end(), app->m_fft.m_specFull);
         pane.DrawSpectrum();
         pane.TakeChanged(changed);
-        for (const QRect& r : changed.Region())
+        for (const QRect& r : changed.Region()) {
             CopyShifted(screen, QPoint(163, 62), pane.m_paneSurface, r.translated(163, 62));
+            area += static_cast<int64_t>(r.width()) * r.height();
+        }
         for (int x = 0; x < 1028; ++x)
             for (auto layer : {PaneDamage::kBars, PaneDamage::kOver}) {
                 const PaneDamage::Rows rows = changed.Column(x, layer);
@@ -149,6 +151,7 @@ void BM_NoisySpectrumToScreen(benchmark::State& state) {
         ++frames;
     }
     state.counters["changed_px"] = benchmark::Counter(static_cast<double>(pixels) / std::max<int64_t>(frames, 1));
+    state.counters["copied_px"] = benchmark::Counter(static_cast<double>(area) / std::max<int64_t>(frames, 1));
 }
 
 // Four steady peak labels drawn again over the same pixels, as 30 times a second under a steady tone.
