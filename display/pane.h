@@ -224,7 +224,14 @@ class CSpectrumPane {
 
     // Peak labels: a 53 x 24 image per slot, made the first time the slot is used, and the places.
     QImage m_labelBitmap[kMaxPeaks];
-    std::string m_labelText[kMaxPeaks];  // the lines each slot's image shows
+    // What each slot's image shows: a peak's frequency, its level's bits and the amplitude scale.
+    struct LabelShown {
+        int frequency = 0;
+        uint64_t levelBits = 0;
+        bool linear = false, valid = false;
+        bool operator==(const LabelShown&) const = default;
+    };
+    LabelShown m_labelShown[kMaxPeaks];
     QPoint m_labelAnchor[kMaxPeaks];
     QPoint m_labelPos[kMaxPeaks];
     // Per label slot, the last leader line drawn: its ends, the pixels of its area before and after.

@@ -2,6 +2,7 @@
 // and joined to its peak mark by an antialiased leader line.
 #include <QPen>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -138,24 +139,24 @@ void CSpectrumPane::RenderLabel(int slot, const SpectrumPeak& peak, int* anchorH
     if (!m_labelGlyphs)
         m_labelGlyphs = std::make_unique<GlyphCells>(objects.m_hFont, kFontCellWidth, kFontCellHeight,
                                                      Qt::black, objects.m_brushes[kSlotLabel].color());
-    char frequencyText[32], levelText[32];
-    std::snprintf(frequencyText, sizeof frequencyText, "%dHz", peak.frequency);
     const bool linear = m_app.m_linearAmp != 0;
-    PeakLevelText(peak.level, linear, levelText, sizeof levelText);
     const int h = linear ? TruncToInt(std::pow(10.0, peak.level / 20.0) * Zoom() * 520.0) : peak.height;
     *anchorHeight = std::min(h, kMaxBarHeight);
 
-    // A slot showing the same two lines as last time keeps its image: a steady tone's label is drawn
-    // once, not 30 times a second.
+    // A slot showing the same peak as last time keeps its image: a steady tone's label is made once,
+    // not 30 times a second. The texts follow from the frequency, the level's bits and the scale alone.
     QImage& label = m_labelBitmap[slot];
-    std::string& shown = m_labelText[slot];
-    const std::string text = std::string(frequencyText) + '\n' + levelText;
-    if (!label.isNull() && shown == text) return;
-    shown.clear();
+    LabelShown& shown = m_labelShown[slot];
+    const LabelShown wanted{peak.frequency, std::bit_cast<uint64_t>(peak.level), linear, true};
+    if (!label.isNull() && shown == wanted) return;
+    shown = {};
     if (label.isNull()) label = QImage(kLabelWidth, kLabelHeight, QImage::Format_RGB32);
     if (label.isNull()) return;
-    shown = text;
+    shown = wanted;
 
+    char frequencyText[32], levelText[32];
+    std::snprintf(frequencyText, sizeof frequencyText, "%dHz", peak.frequency);
+    PeakLevelText(peak.level, linear, levelText, sizeof levelText);
     const QRgb frame = objects.m_pens[kSlotFloor].color().rgb();
     label.fill(objects.m_brushes[kSlotLabel].color());
     // The frequency first: the level's cells (rows 10 to 23) then cover only the blank rows below the
