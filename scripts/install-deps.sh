@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libasound2-dev
   qt6-base-dev
+  libxcb-shm0-dev             # the sheet's and the scope's pixels put straight into their X windows
   nlohmann-json3-dev          # the command-line tool's JSON output
   fonts-liberation            # "Courier New" resolves to Liberation Mono
   libfftw3-dev                # the comparison benchmark only
@@ -16,6 +17,8 @@ packages=(
   # (CPack finds the programs with file), the validators check the menu and software-centre entries,
   # man renders the manual pages.
   dpkg-dev file desktop-file-utils appstream man-db
+  # The tests of what only an X display has (tests/x11): a private X server and its probe.
+  xvfb x11-utils
   # Screenshots under Wayland (scripts/wayland-screenshots.sh): a headless compositor with a screenshot
   # client, and Qt's Wayland platform.
   weston qt6-wayland

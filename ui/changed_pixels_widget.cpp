@@ -1,5 +1,6 @@
 #include "ui/changed_pixels_widget.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -15,14 +16,32 @@ ChangedPixelsWidget::ChangedPixelsWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
+ChangedPixelsWidget::~ChangedPixelsWidget() = default;
+
 void ChangedPixelsWidget::RepaintChanged(const PaneDamage& changed) {
     const QRegion region = changed.Region();
-    if (!region.isEmpty()) repaint(region);
+    if (region.isEmpty()) return;
+    // A window just made for the widget shows nothing yet: the whole surface goes into it.
+    if (!m_putTried && StartWindowPut() && PutIntoWindow(rect())) return;
+    if (m_put && PutIntoWindow(region)) return;
+    repaint(region);
+}
+
+bool ChangedPixelsWidget::WindowUpToDate() {
+    return !m_put || m_put->WaitForServer();
+}
+
+QPaintEngine* ChangedPixelsWidget::paintEngine() const {
+    return m_put ? nullptr : QWidget::paintEngine();
 }
 
 // Strips of at most 64 rows: Qt hands a taller copy to its thread pool in pieces, and on a small
 // machine the hand-offs cost more than the copy itself.
 void ChangedPixelsWidget::PaintFrom(const QPaintEvent& event, const QImage& source) {
+    if (m_put) {
+        if (!PutIntoWindow(event.region())) update();  // again, through the backing store
+        return;
+    }
     constexpr int kStripRows = 64;
     QPainter painter(this);
     if (CopyStraight(painter, event.region(), source)) return;
@@ -59,4 +78,59 @@ bool ChangedPixelsWidget::CopyStraight(QPainter& painter, const QRegion& asked, 
         CopyShifted(*store, at, source, rect);
     ++m_directPaints;
     return true;
+}
+
+// Only on an X display at one device pixel per pixel, and only once: a widget whose own window or
+// shared memory could not be had keeps to the backing store for good.
+bool ChangedPixelsWidget::StartWindowPut() {
+    m_putTried = true;
+    if (qgetenv("VARNEL_SHM_PUT") == "0") return false;
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || devicePixelRatioF() != 1.0) return false;
+    auto put = std::make_unique<XWindowPut>();
+    if (!put->Connect()) return false;
+    // A window of its own, and none for its ancestors or siblings: the rest of the window stays in the
+    // backing store. (Siblings made native would stack their opaque windows over this one's.)
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+    if (!put->Target(static_cast<uint32_t>(winId()))) return false;
+    m_put = std::move(put);
+    setAttribute(Qt::WA_PaintOnScreen);
+    return true;
+}
+
+// The rectangles of region go from the shown surface into the shared image, then into the window.
+// False when the display server could not be used (the caller repaints through the backing store).
+bool ChangedPixelsWidget::PutIntoWindow(const QRegion& region) {
+    const QImage& source = ShownSurface();
+    if (source.isNull()) return true;  // nothing to show yet: the next change brings it
+    if (devicePixelRatioF() != 1.0 || !m_put->WaitForServer()) {
+        StopWindowPut();
+        return false;
+    }
+    const auto window = static_cast<uint32_t>(winId());
+    if (window != m_put->Window() && !m_put->Target(window)) {
+        StopWindowPut();
+        return false;
+    }
+    if ((m_put->SurfaceWidth() != width() || m_put->SurfaceHeight() != height()) &&
+        m_put->Surface(width(), height()) == nullptr) {
+        StopWindowPut();
+        return false;
+    }
+    QImage shared(reinterpret_cast<uchar*>(m_put->SurfacePixels()), width(), height(), width() * 4,
+                  QImage::Format_RGB32);
+    m_putRects.clear();
+    for (const QRect& rect : region& source.rect() & this->rect()) {
+        CopyShifted(shared, QPoint(0, 0), source, rect);
+        m_putRects.push_back({rect.x(), rect.y(), rect.width(), rect.height()});
+    }
+    m_put->Put(m_putRects.data(), m_putRects.size());
+    m_windowPuts += static_cast<long>(m_putRects.size());
+    return true;
+}
+
+void ChangedPixelsWidget::StopWindowPut() {
+    m_put.reset();
+    setAttribute(Qt::WA_PaintOnScreen, false);
 }

@@ -35,6 +35,7 @@ class ScopeArea : public ChangedPixelsWidget {
     ScopeArea(CScope& scope, QWidget* parent) : ChangedPixelsWidget(parent), m_scope(scope) {}
 
   protected:
+    const QImage& ShownSurface() const override { return m_scope.m_hdcComposite; }
     // A paint the window system asks for shows the picture as it stands; only a missing one is
     // composed first.
     void paintEvent(QPaintEvent* event) override {

@@ -14,6 +14,10 @@ SheetWidget::SheetWidget(CVarnelDlg& dlg, QWidget* parent)
 
 SheetWidget::~SheetWidget() = default;
 
+const QImage& SheetWidget::ShownSurface() const {
+    return m_dlg.m_pane.m_paneSurface;
+}
+
 // A paint the window system asks for (the window uncovered) shows the surface as it stands; only a
 // missing surface is brought up first.
 void SheetWidget::paintEvent(QPaintEvent* event) {

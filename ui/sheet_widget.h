@@ -19,6 +19,7 @@ class SheetWidget : public ChangedPixelsWidget {
     SheetActions& Actions() { return *m_actions; }
 
   protected:
+    const QImage& ShownSurface() const override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

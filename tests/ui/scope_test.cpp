@@ -198,8 +198,8 @@ TEST_F(ScopeTest, TheTickFeedsTheOpenPanel) {
 }
 
 // Trace after trace, only the last trace's pixels are put back and only what changed is copied to the
-// screen: the composite equals one drawn afresh over a new graticule, and the panel's part of the
-// backing store equals the composite.
+// screen: the composite equals one drawn afresh over a new graticule, and what the trace area shows
+// (its part of the backing store, or its own window on X) equals the composite.
 TEST_F(ScopeTest, TheScreenHoldsTheCompositeAfterEveryTrace) {
     Open();
     dlg->show();
@@ -208,18 +208,14 @@ TEST_F(ScopeTest, TheScreenHoldsTheCompositeAfterEveryTrace) {
     CScope* scope = OpenScope();
     ASSERT_NE(scope, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(scope));
-    auto shown = [&] {
-        const auto* store = static_cast<const QImage*>(scope->backingStore()->paintDevice());
-        const QPoint at = scope->m_area->mapTo(scope, QPoint(0, 0));
-        return store->copy(QRect(at, scope->m_area->size())).convertToFormat(QImage::Format_RGB32);
-    };
     auto trace = [&](double frequency, float amplitude) {
         std::lock_guard lock(app->m_scopeLock);
         for (int i = 0; i < scope->m_sampleCount; ++i)
             scope->m_samples[i] = amplitude * static_cast<float>(std::sin(frequency * i)) + (i % 7 == 0 ? 900.0f : 0.0f);
         app->m_scopeDataReady = 1;
     };
-    const long directBefore = scope->m_area->DirectPaints();
+    auto paints = [&] { return scope->m_area->DirectPaints() + scope->m_area->WindowPuts(); };
+    const long paintsBefore = paints();
     const struct {
         double frequency;
         float amplitude;
@@ -229,7 +225,7 @@ TEST_F(ScopeTest, TheScreenHoldsTheCompositeAfterEveryTrace) {
         trace(t.frequency, t.amplitude);
         scope->OnPaint();
         const QImage drawn = scope->m_hdcComposite.copy();
-        EXPECT_EQ(shown(), drawn);
+        EXPECT_EQ(ShownBy(scope->m_area), drawn);
         trace(t.frequency, t.amplitude);
         std::lock_guard lock(app->m_scopeLock);
         scope->m_rebuildGraticule = true;
@@ -237,7 +233,7 @@ TEST_F(ScopeTest, TheScreenHoldsTheCompositeAfterEveryTrace) {
         EXPECT_EQ(scope->m_hdcComposite, drawn);
         scope->ClearChanged();
     }
-    EXPECT_GE(scope->m_area->DirectPaints() - directBefore, 4);
+    EXPECT_GE(paints() - paintsBefore, 4);
 }
 
 // Close, Escape and the close box: each cuts the tick off and removes the panel once; in help mode

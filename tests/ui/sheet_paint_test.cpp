@@ -1,6 +1,7 @@
 // The sheet on screen after each spectrum: the window's backing store holds exactly the pane surface,
-// whether the paint copied straight into it or through a painter.
-#include <QBackingStore>
+// whether the paint copied straight into it or through a painter; on an X display, the sheet's own
+// window holds it.
+#include <QGuiApplication>
 #include <mutex>
 #include <random>
 
@@ -26,13 +27,6 @@ class SheetPaintTest : public WindowTest {
         }
     }
 
-    // The sheet's part of the window's backing store.
-    QImage Shown() const {
-        const auto* store = static_cast<const QImage*>(dlg->backingStore()->paintDevice());
-        const QPoint at = dlg->m_sheet->mapTo(dlg.get(), QPoint(0, 0));
-        return store->copy(QRect(at, dlg->m_sheet->size())).convertToFormat(QImage::Format_RGB32);
-    }
-
     void ShowNext(unsigned seed) {
         NextSpectrum(seed);
         dlg->m_pane.DrawSpectrum();
@@ -44,6 +38,7 @@ class SheetPaintTest : public WindowTest {
 };
 
 TEST_F(SheetPaintTest, TheBackingStoreHoldsThePaneAfterEverySpectrum) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) GTEST_SKIP() << "on X the sheet has a window of its own";
     Open();
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
@@ -56,7 +51,7 @@ TEST_F(SheetPaintTest, TheBackingStoreHoldsThePaneAfterEverySpectrum) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
         ShowNext(seed);
-        EXPECT_EQ(Shown(), dlg->m_pane.m_paneSurface);
+        EXPECT_EQ(ShownBy(dlg->m_sheet), dlg->m_pane.m_paneSurface);
     }
     EXPECT_GE(dlg->m_sheet->DirectPaints() - directBefore, 5);
 
@@ -66,7 +61,35 @@ TEST_F(SheetPaintTest, TheBackingStoreHoldsThePaneAfterEverySpectrum) {
     dlg->m_sheet->update(QRect(0, 0, 40, 40));
     ShowNext(7);
     EXPECT_GT(dlg->m_sheet->DirectPaints(), direct);
-    EXPECT_EQ(Shown(), dlg->m_pane.m_paneSurface);
+    EXPECT_EQ(ShownBy(dlg->m_sheet), dlg->m_pane.m_paneSurface);
+}
+
+// Run on an X display (VARNEL_TEST_PLATFORM=xcb): the rectangles go through shared memory into the
+// sheet's own window, and what the server shows there is the pane, spectrum after spectrum, as well as
+// after a paint the window system asks for.
+TEST_F(SheetPaintTest, OnXTheSheetsOwnWindowHoldsThePaneAfterEverySpectrum) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->m_display.PaintPane();
+    dlg->m_pane.m_nbPeakLabels = 3;
+    SheetWidget* sheet = dlg->m_sheet;
+    const long directBefore = sheet->DirectPaints();
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        SCOPED_TRACE(seed);
+        ShowNext(seed);
+        ASSERT_TRUE(sheet->testAttribute(Qt::WA_PaintOnScreen));
+        ASSERT_EQ(ShownBy(sheet), dlg->m_pane.m_paneSurface);
+    }
+    EXPECT_GT(sheet->WindowPuts(), 0);
+    EXPECT_EQ(sheet->DirectPaints(), directBefore);  // nothing more went through the backing store
+
+    // A paint asked for from outside (the window uncovered) puts the area as it stands.
+    const long puts = sheet->WindowPuts();
+    sheet->update();
+    QTRY_VERIFY(sheet->WindowPuts() > puts);
+    EXPECT_EQ(ShownBy(sheet), dlg->m_pane.m_paneSurface);
 }
 
 }  // namespace

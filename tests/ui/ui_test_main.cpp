@@ -1,10 +1,12 @@
 // The window tests run real widgets on Qt's offscreen platform: one QApplication for the whole program.
+// VARNEL_TEST_PLATFORM=xcb runs them on an X display instead (the tests of what only X has).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray platform = qgetenv("VARNEL_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     // The plain style draws frames with lines. The default one scales large frame pixmaps on a Qt

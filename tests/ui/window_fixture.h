@@ -5,11 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
 #include <QWindow>
 #include <functional>
 #include <map>
@@ -20,6 +22,7 @@
 #include "platform/message.h"
 #include "platform/timer_service.h"
 #include "res/control_ids.h"
+#include "ui/changed_pixels_widget.h"
 #include "ui/message_box.h"
 #include "ui/varnel_dlg.h"
 
@@ -120,6 +123,19 @@ class WindowTest : public ::testing::Test {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         return true;
+    }
+
+    // What a widget that shows a surface has on screen: its part of its window's backing store or, on
+    // X, where it has a window of its own, that window's contents once the server has taken every put.
+    static QImage ShownBy(ChangedPixelsWidget* widget) {
+        if (widget->testAttribute(Qt::WA_PaintOnScreen)) {
+            EXPECT_TRUE(widget->WindowUpToDate());
+            return widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        QWidget* top = widget->window();
+        const auto* store = static_cast<const QImage*>(top->backingStore()->paintDevice());
+        const QPoint at = widget->mapTo(top, QPoint(0, 0));
+        return store->copy(QRect(at, widget->size())).convertToFormat(QImage::Format_RGB32);
     }
 
     QString IniPath() const { return m_configDir.path() + "/Malvo/Varnel.ini"; }
