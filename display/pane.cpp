@@ -101,7 +101,9 @@ const double* CSpectrumPane::Spectrum(int index) const {
 bool CSpectrumPane::CreatePaneSurface() {
     m_drawnKnown = false;
     if (m_paneWidth <= 0 || m_paneHeight <= 0) return false;
-    m_paneSurface = QImage(m_paneWidth, m_paneHeight, QImage::Format_RGB32);
+    m_surfaceHost.BeforeWriting();
+    m_paneSurface = QImage();  // gone before its successor is made: a shared one gives back its memory
+    m_paneSurface = m_surfaceHost.NewSurface(m_paneWidth, m_paneHeight);
     if (m_paneSurface.isNull()) return false;
     m_paneSurface.fill(SharedDrawingObjects().m_brushes[kSlotBackground].color());
     return true;
@@ -109,6 +111,7 @@ bool CSpectrumPane::CreatePaneSurface() {
 
 // Both surfaces have the same size and format, so the copy is one block of memory.
 void CSpectrumPane::CopySheetToPane() {
+    m_surfaceHost.BeforeWriting();
     m_drawnKnown = false;
     if (m_sheetSurface.isNull() || m_paneSurface.isNull()) return;
     m_barOnPane.assign(m_paneSurface.width(), 0);

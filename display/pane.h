@@ -27,6 +27,7 @@
 #include "display/range_list.h"
 #include "display/sheet_columns.h"
 #include "display/sheet_cursor.h"
+#include "display/surface_host.h"
 #include "display/trace_average.h"
 
 class GlyphCells;
@@ -188,6 +189,8 @@ class CSpectrumPane {
     // rebuild it. Both are RGB32, m_paneWidth x m_paneHeight.
     QImage m_paneSurface;
     QImage m_sheetSurface;
+    // Where the pane surface's pixels come from (display/surface_host.h).
+    SurfaceHost m_surfaceHost;
     bool m_paintEnabled = true;  // the window's painting-enabled flag
     bool m_blitSheet = true;     // the next paint copies the sheet into the pane
 

@@ -60,6 +60,7 @@ BinSpan BinsWithin(double binHz, double low, double high, int half) {
 //  5. markers, then labels of the strongest peaks; the flat floor's restart is done.
 void CSpectrumPane::DrawSpectrum() {
     if (m_paneSurface.isNull()) return;
+    m_surfaceHost.BeforeWriting();
     if (m_app.m_logFreqScale) {
         DrawLogSpectrum();
         return;
@@ -95,6 +96,7 @@ void CSpectrumPane::DrawSpectrum() {
 //     labels as in the linear layout.
 void CSpectrumPane::DrawLogSpectrum() {
     if (m_paneSurface.isNull()) return;
+    m_surfaceHost.BeforeWriting();
     m_minFreqHz = 20;
     const int n = m_app.m_fftLength;
 

@@ -96,9 +96,10 @@ void CScopeView::SetGainIndex(int position) {
 //  3. with new samples from the tick (and the trace allowed): the trace over the graticule;
 //  4. the rebuild request is done; the panel shows m_hdcComposite.
 bool CScopeView::Compose() {
+    m_compositeHost.BeforeWriting();
     if (m_hdcComposite.isNull()) {
         if (!DrawGraticule()) return false;
-        m_hdcComposite = QImage(m_measuredWidth, m_measuredHeight, QImage::Format_RGB32);
+        m_hdcComposite = m_compositeHost.NewSurface(m_measuredWidth, m_measuredHeight);
         if (m_hdcComposite.isNull()) return false;
         const CDrawingObjects& objects = SharedDrawingObjects();
         QPainter painter(&m_hdcComposite);

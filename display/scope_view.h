@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "display/pane_damage.h"
+#include "display/surface_host.h"
 
 class CVarnelApp;
 
@@ -88,6 +89,7 @@ class CScopeView {
 
     // Surfaces, RGB32 W x H; a null image is an absent surface.
     QImage m_hdcComposite;
+    SurfaceHost m_compositeHost;  // where the composite's pixels come from (display/surface_host.h)
     QImage m_hdcGraticule;
     int32_t m_measuredWidth = kScopeAreaWidth;  // W, H: the trace area in logical pixels
     int32_t m_measuredHeight = kScopeAreaHeight;

@@ -1,16 +1,42 @@
 #pragma once
-// Pixels put straight into an X window through a shared-memory image, on a connection of our own.
+// Pixels put straight into an X window through shared memory, on a connection of our own.
 //
 // A toolkit's backing store makes the caller wait for the display server before every paint that
 // overlaps its last put (a round trip), then copies the pixels once more into its own image. Here the
-// caller's surface lives in the shared segment itself: the server reads it where it was drawn. The one
-// rule is that the surface must not be written while the server may still be reading it, so every put
-// asks for the server's completion event and `WaitForServer` collects it before the next drawing; at
-// tens of frames a second it has long arrived, and collecting it is one read that does not wait.
+// caller draws into a surface that lives in a shared segment, and the server reads it where it was
+// drawn. The one rule is that a surface must not be written while the server may still be reading it,
+// so every put asks for the server's completion event and `WaitForServer` collects it before the next
+// drawing; at tens of frames a second it has long arrived, and collecting it is one read that does not
+// wait.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct xcb_connection_t;
+
+// A connection to the display, shared by the put and its surfaces: the last of them closes it.
+struct XConnection;
+
+// Pixels of 32 bits in a segment the server has attached. The segment goes with the last owner.
+class XSharedSurface {
+  public:
+    XSharedSurface(std::shared_ptr<XConnection> connection, uint32_t segment, uint32_t* pixels, int width,
+                   int height);
+    ~XSharedSurface();
+    XSharedSurface(const XSharedSurface&) = delete;
+    XSharedSurface& operator=(const XSharedSurface&) = delete;
+
+    uint32_t* Pixels() const { return m_pixels; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    uint32_t Segment() const { return m_segment; }
+
+  private:
+    std::shared_ptr<XConnection> m_connection;
+    uint32_t m_segment;
+    uint32_t* m_pixels;
+    int m_width, m_height;
+};
 
 class XWindowPut {
   public:
@@ -18,7 +44,7 @@ class XWindowPut {
         int x, y, width, height;
     };
 
-    XWindowPut() = default;
+    XWindowPut();
     ~XWindowPut();
     XWindowPut(const XWindowPut&) = delete;
     XWindowPut& operator=(const XWindowPut&) = delete;
@@ -28,38 +54,29 @@ class XWindowPut {
     bool Connect(const char* display = nullptr);
     bool Connected() const { return m_connection != nullptr; }
 
-    // A surface of width x height pixels, 32 bits each, in a segment the server has attached; the
-    // last one is released. nullptr when no segment could be made. Valid until the next call or the
-    // end of this object.
-    uint32_t* Surface(int width, int height);
-    uint32_t* SurfacePixels() const { return m_pixels; }
-    int SurfaceWidth() const { return m_width; }
-    int SurfaceHeight() const { return m_height; }
+    // A new surface of width x height pixels; nullptr when no segment could be made.
+    std::shared_ptr<XSharedSurface> NewSurface(int width, int height);
 
-    // The window the surface goes to, at its top left corner. Its depth is read once (a round trip).
+    // The window the surfaces go to, at its top left corner. Its depth is read once (a round trip).
     bool Target(uint32_t window);
     uint32_t Window() const { return m_window; }
 
-    // Puts the rectangles of the surface (clipped to it) at the same place in the window and flushes
-    // them. The surface must not be written until WaitForServer has returned.
-    void Put(const Rect* rects, size_t count);
+    // Puts the rectangles of surface (clipped to it) at the same place in the window and flushes them.
+    // The surface must not be written until WaitForServer has returned.
+    void Put(const XSharedSurface& surface, const Rect* rects, size_t count);
     // Returns once the server has read everything put so far; at once when it has. False when the
-    // connection failed (the display went away): the caller drops this object's way.
+    // connection failed or the server took more than two seconds: the caller drops this way.
     bool WaitForServer();
 
-    // Puts that went out, for tests.
+    // Rectangles that went out, for tests.
     long Puts() const { return m_puts; }
 
   private:
-    bool Clip(const Rect& r, Rect* clipped) const;
-    void ReleaseSurface();
+    static bool Clip(const XSharedSurface& surface, const Rect& r, Rect* clipped);
 
-    xcb_connection_t* m_connection = nullptr;
+    std::shared_ptr<XConnection> m_connection;
+    xcb_connection_t* m_xcb = nullptr;
     uint8_t m_completionEvent = 0;  // the first event code of the shared-memory extension
-    uint32_t m_segment = 0;         // the server's name of our segment
-    int m_shmId = -1;
-    uint32_t* m_pixels = nullptr;
-    int m_width = 0, m_height = 0;
     uint32_t m_window = 0;
     uint32_t m_gc = 0;
     uint8_t m_depth = 24;

@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 
 #include "display/pane_damage.h"
@@ -22,23 +23,46 @@ void ChangedPixelsWidget::RepaintChanged(const PaneDamage& changed) {
     const QRegion region = changed.Region();
     if (region.isEmpty()) return;
     // A window just made for the widget shows nothing yet: the whole surface goes into it.
-    if (!m_putTried && StartWindowPut() && PutIntoWindow(rect())) return;
-    if (m_put && PutIntoWindow(region)) return;
+    if (!m_ownWindow && ConnectPut() && TargetOwnWindow() && PutIntoWindow(rect())) return;
+    if (m_ownWindow && PutIntoWindow(region)) return;
     repaint(region);
 }
 
+QImage ChangedPixelsWidget::NewSurface(int width, int height) {
+    std::shared_ptr<XSharedSurface> surface = ConnectPut() ? m_put->NewSurface(width, height) : nullptr;
+    if (!surface) return QImage(width, height, QImage::Format_RGB32);
+    m_handedOut = surface;
+    // The image and its copies hold the segment; the last of them to go gives it back.
+    auto* holder = new std::shared_ptr<XSharedSurface>(std::move(surface));
+    return QImage(
+        reinterpret_cast<uchar*>((*holder)->Pixels()), width, height, static_cast<qsizetype>(width) * 4,
+        QImage::Format_RGB32, [](void* info) { delete static_cast<std::shared_ptr<XSharedSurface>*>(info); },
+        holder);
+}
+
+SurfaceHost ChangedPixelsWidget::Host() {
+    const QPointer<ChangedPixelsWidget> widget(this);
+    return {[widget](int width, int height) { return widget ? widget->NewSurface(width, height) : QImage(); },
+            [widget] {
+                if (widget) widget->WindowUpToDate();
+            }};
+}
+
 bool ChangedPixelsWidget::WindowUpToDate() {
-    return !m_put || m_put->WaitForServer();
+    if (!m_put || m_put->WaitForServer()) return true;
+    StopWindowPut();
+    update();
+    return false;
 }
 
 QPaintEngine* ChangedPixelsWidget::paintEngine() const {
-    return m_put ? nullptr : QWidget::paintEngine();
+    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
 }
 
 // Strips of at most 64 rows: Qt hands a taller copy to its thread pool in pieces, and on a small
 // machine the hand-offs cost more than the copy itself.
 void ChangedPixelsWidget::PaintFrom(const QPaintEvent& event, const QImage& source) {
-    if (m_put) {
+    if (m_ownWindow) {
         if (!PutIntoWindow(event.region())) update();  // again, through the backing store
         return;
     }
@@ -80,27 +104,37 @@ bool ChangedPixelsWidget::CopyStraight(QPainter& painter, const QRegion& asked, 
     return true;
 }
 
-// Only on an X display at one device pixel per pixel, and only once: a widget whose own window or
-// shared memory could not be had keeps to the backing store for good.
-bool ChangedPixelsWidget::StartWindowPut() {
+// Only on an X display at one device pixel per pixel, and only once: a widget that could not have
+// shared memory keeps to the backing store for good.
+bool ChangedPixelsWidget::ConnectPut() {
+    if (m_put) return true;
+    if (m_putTried) return false;
     m_putTried = true;
     if (qgetenv("VARNEL_SHM_PUT") == "0") return false;
     if (QGuiApplication::platformName() != QLatin1String("xcb") || devicePixelRatioF() != 1.0) return false;
     auto put = std::make_unique<XWindowPut>();
     if (!put->Connect()) return false;
+    m_put = std::move(put);
+    return true;
+}
+
+bool ChangedPixelsWidget::TargetOwnWindow() {
     // A window of its own, and none for its ancestors or siblings: the rest of the window stays in the
     // backing store. (Siblings made native would stack their opaque windows over this one's.)
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAttribute(Qt::WA_NativeWindow);
-    if (!put->Target(static_cast<uint32_t>(winId()))) return false;
-    m_put = std::move(put);
+    if (!m_put->Target(static_cast<uint32_t>(winId()))) {
+        StopWindowPut();
+        return false;
+    }
     setAttribute(Qt::WA_PaintOnScreen);
+    m_ownWindow = true;
     return true;
 }
 
-// The rectangles of region go from the shown surface into the shared image, then into the window.
-// False when the display server could not be used (the caller repaints through the backing store).
+// The rectangles of region go from the shown surface into the window. False when the display server
+// could not be used (the caller repaints through the backing store).
 bool ChangedPixelsWidget::PutIntoWindow(const QRegion& region) {
     const QImage& source = ShownSurface();
     if (source.isNull()) return true;  // nothing to show yet: the next change brings it
@@ -113,24 +147,44 @@ bool ChangedPixelsWidget::PutIntoWindow(const QRegion& region) {
         StopWindowPut();
         return false;
     }
-    if ((m_put->SurfaceWidth() != width() || m_put->SurfaceHeight() != height()) &&
-        m_put->Surface(width(), height()) == nullptr) {
+    const QRegion area = region & source.rect() & rect();
+    const XSharedSurface* surface = SharedSurfaceOf(source, area);
+    if (surface == nullptr) {
         StopWindowPut();
         return false;
     }
-    QImage shared(reinterpret_cast<uchar*>(m_put->SurfacePixels()), width(), height(), width() * 4,
-                  QImage::Format_RGB32);
     m_putRects.clear();
-    for (const QRect& rect : region& source.rect() & this->rect()) {
-        CopyShifted(shared, QPoint(0, 0), source, rect);
-        m_putRects.push_back({rect.x(), rect.y(), rect.width(), rect.height()});
-    }
-    m_put->Put(m_putRects.data(), m_putRects.size());
+    for (const QRect& r : area)
+        m_putRects.push_back({r.x(), r.y(), r.width(), r.height()});
+    m_put->Put(*surface, m_putRects.data(), m_putRects.size());
     m_windowPuts += static_cast<long>(m_putRects.size());
     return true;
 }
 
+// The surface handed out last when source is it (the server reads it in place); otherwise a shared
+// copy of the widget's size with area copied in from source.
+const XSharedSurface* ChangedPixelsWidget::SharedSurfaceOf(const QImage& source, const QRegion& area) {
+    const std::shared_ptr<XSharedSurface> handedOut = m_handedOut.lock();
+    if (handedOut && reinterpret_cast<const uint32_t*>(source.constBits()) == handedOut->Pixels() &&
+        source.width() == handedOut->Width() && source.height() == handedOut->Height() &&
+        source.bytesPerLine() == static_cast<qsizetype>(source.width()) * 4)
+        return handedOut.get();
+    if (!m_copy || m_copy->Width() != width() || m_copy->Height() != height()) {
+        m_copy.reset();
+        m_copy = m_put->NewSurface(width(), height());
+        if (!m_copy) return nullptr;
+    }
+    QImage copy(reinterpret_cast<uchar*>(m_copy->Pixels()), width(), height(),
+                static_cast<qsizetype>(width()) * 4, QImage::Format_RGB32);
+    for (const QRect& r : area)
+        CopyShifted(copy, QPoint(0, 0), source, r);
+    m_copiedPuts += area.rectCount();
+    return m_copy.get();
+}
+
 void ChangedPixelsWidget::StopWindowPut() {
     m_put.reset();
+    m_copy.reset();
+    m_ownWindow = false;
     setAttribute(Qt::WA_PaintOnScreen, false);
 }

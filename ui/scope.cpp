@@ -67,6 +67,7 @@ CScope::CScope(CVarnelApp& app, CVarnelDlg* parent) : QDialog(nullptr), CScopeVi
     m_closeButton = static_cast<QAbstractButton*>(controls.at(kIdScopeClose));
     m_group = static_cast<QGroupBox*>(controls.at(kIdScopeGroup));
     m_area = static_cast<ChangedPixelsWidget*>(controls.at(kIdScopeArea));
+    m_compositeHost = m_area->Host();
     setFixedSize(built.clientSize);
 
     // The sliders report every position change; code sets them under a signal blocker.

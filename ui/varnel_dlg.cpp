@@ -47,6 +47,7 @@ CVarnelDlg::CVarnelDlg(CVarnelApp& app, TimerService& timers)
                                                   return m_sheet;
                                               });
     m_controls = built.controls;
+    if (m_sheet != nullptr) m_pane.m_surfaceHost = m_sheet->Host();
     for (const auto& [control, widget] : built.all)
         if (control->y < FindControl(MainDialogTemplate(), kIdSpectrumGroup)->y && control->id != kIdHelpMode)
             m_topRow.push_back(widget);

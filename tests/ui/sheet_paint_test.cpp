@@ -64,9 +64,11 @@ TEST_F(SheetPaintTest, TheBackingStoreHoldsThePaneAfterEverySpectrum) {
     EXPECT_EQ(ShownBy(dlg->m_sheet), dlg->m_pane.m_paneSurface);
 }
 
-// Run on an X display (VARNEL_TEST_PLATFORM=xcb): the rectangles go through shared memory into the
-// sheet's own window, and what the server shows there is the pane, spectrum after spectrum, as well as
-// after a paint the window system asks for.
+// Run on an X display (VARNEL_TEST_PLATFORM=xcb): the pane is drawn in memory the display server
+// shares, its rectangles go from there into the sheet's own window with no copy, and what the server
+// shows there is the pane, spectrum after spectrum, after a paint the window system asks for, and after
+// the pane's surface has been moved out of the shared memory (another holder of its image made it copy
+// itself on the next drawing).
 TEST_F(SheetPaintTest, OnXTheSheetsOwnWindowHoldsThePaneAfterEverySpectrum) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
     Open();
@@ -83,12 +85,19 @@ TEST_F(SheetPaintTest, OnXTheSheetsOwnWindowHoldsThePaneAfterEverySpectrum) {
         ASSERT_EQ(ShownBy(sheet), dlg->m_pane.m_paneSurface);
     }
     EXPECT_GT(sheet->WindowPuts(), 0);
+    EXPECT_EQ(sheet->CopiedPuts(), 0);
     EXPECT_EQ(sheet->DirectPaints(), directBefore);  // nothing more went through the backing store
 
     // A paint asked for from outside (the window uncovered) puts the area as it stands.
     const long puts = sheet->WindowPuts();
     sheet->update();
     QTRY_VERIFY(sheet->WindowPuts() > puts);
+    EXPECT_EQ(ShownBy(sheet), dlg->m_pane.m_paneSurface);
+
+    const QImage held = dlg->m_pane.m_paneSurface;
+    ShowNext(6);
+    ASSERT_NE(dlg->m_pane.m_paneSurface.constBits(), held.constBits());
+    EXPECT_GT(sheet->CopiedPuts(), 0);
     EXPECT_EQ(ShownBy(sheet), dlg->m_pane.m_paneSurface);
 }
 

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -60,14 +61,15 @@ TEST_F(XWindowPutTest, RectanglesLandWhereTheyBelongAndNowhereElse) {
     XWindowPut put;
     ASSERT_TRUE(put.Connect());
     ASSERT_TRUE(put.Target(m_window));
-    uint32_t* surface = put.Surface(kWidth, kHeight);
-    ASSERT_NE(surface, nullptr);
+    const std::shared_ptr<XSharedSurface> shared = put.NewSurface(kWidth, kHeight);
+    ASSERT_NE(shared, nullptr);
+    uint32_t* surface = shared->Pixels();
     for (int i = 0; i < kWidth * kHeight; ++i)
         surface[i] = 0xff000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
 
     // One rectangle inside, one reaching past the right edge, one wholly outside.
     const XWindowPut::Rect rects[] = {{2, 3, 10, 5}, {50, 30, 40, 20}, {100, 0, 5, 5}};
-    put.Put(rects, 3);
+    put.Put(*shared, rects, 3);
     EXPECT_EQ(put.Puts(), 2);
     ASSERT_TRUE(put.WaitForServer());
 
@@ -85,12 +87,13 @@ TEST_F(XWindowPutTest, AWindowThatWentAwayEndsTheWaitAndCannotBeTargetedAgain) {
     XWindowPut put;
     ASSERT_TRUE(put.Connect());
     ASSERT_TRUE(put.Target(m_window));
-    ASSERT_NE(put.Surface(kWidth, kHeight), nullptr);
+    const std::shared_ptr<XSharedSurface> shared = put.NewSurface(kWidth, kHeight);
+    ASSERT_NE(shared, nullptr);
     xcb_destroy_window(m_connection, m_window);
     free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 
     const XWindowPut::Rect all{0, 0, kWidth, kHeight};
-    put.Put(&all, 1);
+    put.Put(*shared, &all, 1);
     EXPECT_TRUE(put.WaitForServer());  // the server's error stands for the completion
     EXPECT_FALSE(put.Target(m_window));
 }
@@ -99,7 +102,20 @@ TEST(XWindowPutConnect, ADisplayThatIsNotThereIsRefused) {
     XWindowPut put;
     EXPECT_FALSE(put.Connect(":4711"));
     EXPECT_FALSE(put.Connected());
-    EXPECT_EQ(put.Surface(8, 8), nullptr);
+    EXPECT_EQ(put.NewSurface(8, 8), nullptr);
+}
+
+// An image made on a surface may outlive the put that made it: the surface keeps the connection its
+// segment belongs to, and gives the segment back when it goes.
+TEST_F(XWindowPutTest, ASurfaceOutlivesItsPut) {
+    auto put = std::make_unique<XWindowPut>();
+    ASSERT_TRUE(put->Connect());
+    std::shared_ptr<XSharedSurface> shared = put->NewSurface(kWidth, kHeight);
+    ASSERT_NE(shared, nullptr);
+    put.reset();
+    std::fill(shared->Pixels(), shared->Pixels() + kWidth * kHeight, 0xff102030u);
+    EXPECT_EQ(shared->Pixels()[kWidth * kHeight - 1], 0xff102030u);
+    shared.reset();
 }
 
 }  // namespace
