@@ -227,14 +227,16 @@ class CSpectrumPane {
 
     // Peak labels: a 53 x 24 image per slot, made the first time the slot is used, and the places.
     QImage m_labelBitmap[kMaxPeaks];
-    // What each slot's image shows: a peak's frequency, its level's bits and the amplitude scale.
+    // What each slot's image shows: a peak's frequency, the amplitude scale and the level's text, with
+    // the bits of the last level that gave that text.
     struct LabelShown {
         int frequency = 0;
-        uint64_t levelBits = 0;
         bool linear = false, valid = false;
-        bool operator==(const LabelShown&) const = default;
+        uint64_t levelBits = 0;
+        char levelText[24] = {};
     };
     LabelShown m_labelShown[kMaxPeaks];
+    long m_labelsRendered = 0;  // label images made, for tests
     QPoint m_labelAnchor[kMaxPeaks];
     QPoint m_labelPos[kMaxPeaks];
     // Per label slot, the last leader line drawn: its ends, the pixels of its area before and after.

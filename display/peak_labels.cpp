@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "display/drawing_objects.h"
@@ -97,8 +98,9 @@ void CSpectrumPane::DrawLeaders(QImage& surface, int count) {
         const QPointF to(m_labelPos[i].x() + 0.5, m_labelPos[i].y() + kLabelHeight - 1 + 0.5);
         const QRect area = LeaderArea(i) & surface.rect();
         LeaderMemo& memo = m_leaderMemo[i];
-        if (!painter && memo.from == from && memo.to == to && !area.isEmpty() && memo.before.format() == surface.format() &&
-            memo.before.size() == area.size() && SameArea(surface, area, memo.before)) {
+        if (!painter && memo.from == from && memo.to == to && !area.isEmpty() &&
+            memo.before.format() == surface.format() && memo.before.size() == area.size() &&
+            SameArea(surface, area, memo.before)) {
             CopyImage(surface, area.x(), area.y(), memo.after);
             ++m_leaderCopies;
             continue;
@@ -143,20 +145,30 @@ void CSpectrumPane::RenderLabel(int slot, const SpectrumPeak& peak, int* anchorH
     const int h = linear ? TruncToInt(std::pow(10.0, peak.level / 20.0) * Zoom() * 520.0) : peak.height;
     *anchorHeight = std::min(h, kMaxBarHeight);
 
-    // A slot showing the same peak as last time keeps its image: a steady tone's label is made once,
-    // not 30 times a second. The texts follow from the frequency, the level's bits and the scale alone.
+    // A slot whose texts stay the same keeps its image: a steady tone's label is made once, not 30
+    // times a second. Same frequency, scale and level bits give the same texts without formatting any;
+    // a live level's bits change from spectrum to spectrum while its tenth of a decibel seldom does.
     QImage& label = m_labelBitmap[slot];
     LabelShown& shown = m_labelShown[slot];
-    const LabelShown wanted{peak.frequency, std::bit_cast<uint64_t>(peak.level), linear, true};
-    if (!label.isNull() && shown == wanted) return;
+    const uint64_t levelBits = std::bit_cast<uint64_t>(peak.level);
+    const bool sameSlot =
+        !label.isNull() && shown.valid && shown.frequency == peak.frequency && shown.linear == linear;
+    if (sameSlot && shown.levelBits == levelBits) return;
+    char levelText[sizeof shown.levelText];
+    PeakLevelText(peak.level, linear, levelText, sizeof levelText);
+    if (sameSlot && std::strcmp(levelText, shown.levelText) == 0) {
+        shown.levelBits = levelBits;
+        return;
+    }
     shown = {};
     if (label.isNull()) label = QImage(kLabelWidth, kLabelHeight, QImage::Format_RGB32);
     if (label.isNull()) return;
-    shown = wanted;
+    shown = {peak.frequency, linear, true, levelBits, {}};
+    std::memcpy(shown.levelText, levelText, sizeof levelText);
+    ++m_labelsRendered;
 
-    char frequencyText[32], levelText[32];
+    char frequencyText[32];
     std::snprintf(frequencyText, sizeof frequencyText, "%dHz", peak.frequency);
-    PeakLevelText(peak.level, linear, levelText, sizeof levelText);
     const QRgb frame = objects.m_pens[kSlotFloor].color().rgb();
     label.fill(objects.m_brushes[kSlotLabel].color());
     // The frequency first: the level's cells (rows 10 to 23) then cover only the blank rows below the

@@ -124,8 +124,9 @@ TEST_F(Labels, LabelsAreOrderedByColumnWhicheverPeakIsStronger) {
     EXPECT_EQ(pane->m_labelAnchor[0].x(), 150);
 }
 
-// A slot keeps its box while it shows the same peak; a new frequency, a new level (even one of another
-// sign only) or the other amplitude scale gives it new texts.
+// A slot keeps its box while its texts stay the same, also for a level that moved within its tenth of
+// a decibel; a new frequency, a level of another text (even one of another sign only) or the other
+// amplitude scale gives it a box made anew.
 TEST_F(Labels, ASlotsBoxFollowsItsPeaksFrequencyLevelAndScale) {
     struct Step {
         int frequency;
@@ -133,17 +134,21 @@ TEST_F(Labels, ASlotsBoxFollowsItsPeaksFrequencyLevelAndScale) {
         bool linear;
         const char* frequencyText;
         const char* levelText;
+        bool madeAgain;  // the box's image is made anew
     };
-    const Step steps[] = {{1000, -20.0, false, "1000Hz", "-20.0dB"}, {1000, -20.0, false, "1000Hz", "-20.0dB"},
-                          {1000, -30.0, false, "1000Hz", "-30.0dB"}, {1001, -30.0, false, "1001Hz", "-30.0dB"},
-                          {1001, -0.0, false, "1001Hz", "-0.0dB"},   {1001, 0.0, false, "1001Hz", "0.0dB"},
-                          {1001, 0.0, true, "1001Hz", "1.000"}};
+    const Step steps[] = {{1000, -20.0, false, "1000Hz", "-20.0dB", true},  {1000, -20.0, false, "1000Hz", "-20.0dB", false},
+                          {1000, -30.0, false, "1000Hz", "-30.0dB", true},  {1001, -30.0, false, "1001Hz", "-30.0dB", true},
+                          {1001, -30.04, false, "1001Hz", "-30.0dB", false}, {1001, -30.06, false, "1001Hz", "-30.1dB", true},
+                          {1001, -0.0, false, "1001Hz", "-0.0dB", true},    {1001, 0.0, false, "1001Hz", "0.0dB", true},
+                          {1001, 0.0, true, "1001Hz", "1.000", true}};
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.frequencyText) + " " + step.levelText);
         app->m_linearAmp = step.linear ? 1 : 0;
         pane->m_paneSurface.fill(kSheetBackground);
         pane->m_peak[0] = {step.level, step.frequency, 50, 258};
+        const long made = pane->m_labelsRendered;
         pane->DrawPeakLabels(pane->m_paneSurface, 1);
+        EXPECT_EQ(pane->m_labelsRendered - made, step.madeAgain ? 1 : 0);
         const QPoint at = pane->m_labelPos[0];
         EXPECT_TRUE(ShowsText(pane->m_paneSurface, at.x() + 2, at.y(), step.frequencyText, TextAlign::kLeftTop, Qt::black, 10));
         EXPECT_TRUE(ShowsText(pane->m_paneSurface, at.x() + 2, at.y() + 10, step.levelText, TextAlign::kLeftTop, Qt::black));
