@@ -27,7 +27,8 @@ varnel_start_x() {
   local display up=0
   for display in $(seq "$1" "$2"); do
     [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-    Xvfb ":$display" -screen 0 1400x960x24 -nolisten tcp >/dev/null 2>&1 &
+    # shellcheck disable=SC2086  # XVFB_EXTRA: more options, word by word
+    Xvfb ":$display" -screen 0 1400x960x24 -nolisten tcp ${XVFB_EXTRA:-} >/dev/null 2>&1 &
     X_PID=$!
     for _ in $(seq "$3"); do
       kill -0 "$X_PID" 2>/dev/null || break

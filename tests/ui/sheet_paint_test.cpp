@@ -1,15 +1,22 @@
 // The sheet on screen after each spectrum: the window's backing store holds exactly the pane surface,
-// whether the paint copied straight into it or through a painter; on an X display, the sheet's own
-// window holds it.
+// whether the paint copied straight into it or through a painter; on an X display that shares memory,
+// the sheet's own window holds it.
 #include <QGuiApplication>
 #include <mutex>
 #include <random>
 
 #include "display/pane_damage.h"
+#include "platform/x_window_put.h"
 #include "ui/sheet_widget.h"
 #include "window_fixture.h"
 
 namespace {
+
+// An X display that takes pixels through shared memory: there the sheet puts into its own window.
+bool SharedMemoryDisplay() {
+    XWindowPut probe;
+    return QGuiApplication::platformName() == QLatin1String("xcb") && probe.Connect();
+}
 
 class SheetPaintTest : public WindowTest {
   protected:
@@ -38,7 +45,7 @@ class SheetPaintTest : public WindowTest {
 };
 
 TEST_F(SheetPaintTest, TheBackingStoreHoldsThePaneAfterEverySpectrum) {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) GTEST_SKIP() << "on X the sheet has a window of its own";
+    if (SharedMemoryDisplay()) GTEST_SKIP() << "on this display the sheet has a window of its own";
     Open();
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
@@ -70,7 +77,7 @@ TEST_F(SheetPaintTest, TheBackingStoreHoldsThePaneAfterEverySpectrum) {
 // the pane's surface has been moved out of the shared memory (another holder of its image made it copy
 // itself on the next drawing).
 TEST_F(SheetPaintTest, OnXTheSheetsOwnWindowHoldsThePaneAfterEverySpectrum) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    if (!SharedMemoryDisplay()) GTEST_SKIP() << "needs an X display that shares memory";
     Open();
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
