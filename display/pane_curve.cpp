@@ -47,6 +47,24 @@ BinSpan BinsWithin(double binHz, double low, double high, int half) {
     return {first, last};
 }
 
+// The strongest of bins from..end-1 that beats height (a rounded level: TruncToInt(level + 0.5)), the
+// first of equal ones; bin -1 when none beats it. Kept in two registers with masks instead of a branch:
+// which bin of a noisy spectrum wins is anyone's guess, and a mispredicted branch costs more than the
+// comparison.
+struct Strongest {
+    int bin, height;
+};
+Strongest StrongestBin(const double* s, int from, int end, int height) {
+    int bin = -1;
+    for (int k = from; k < end; ++k) {
+        const int g = TruncToInt(s[k] + 0.5);
+        const int higher = -static_cast<int>(g > height);
+        height = (g & higher) | (height & ~higher);
+        bin = (k & higher) | (bin & ~higher);
+    }
+    return {bin, height};
+}
+
 }  // namespace
 
 // Linear layout, in order:
@@ -151,25 +169,15 @@ void CSpectrumPane::BuildColumnEnvelope(int firstColumn, int n) {
     }
 }
 
-// From N = 2048 up, column c takes the n / 2048 bins from c * n / 2048 on. Each column's strongest bin
-// (the first of equal heights) is found in registers without a branch, a noisy spectrum's winners
-// being anyone's guess, and stored once.
+// From N = 2048 up, column c takes the n / 2048 bins from c * n / 2048 on, and its strongest bin.
 void CSpectrumPane::KeepStrongestOfColumns(const double* spectrum, int firstBin, int n) {
-    const int perColumn = n / 2048, half = n / 2;
+    const int shift = std::countr_zero(static_cast<unsigned>(n / 2048)), half = n / 2;
     for (int k = firstBin; k < half;) {
-        const int c = k / perColumn;
-        const int end = std::min((c + 1) * perColumn, half);
-        ColumnLevel best = m_column[c];
-        for (; k < end; ++k) {
-            const double v = spectrum[k];
-            const int g = TruncToInt(v + 0.5);
-            const bool higher = g > best.height;
-            best.value = higher ? v : best.value;
-            best.height = higher ? g : best.height;
-            best.bin = higher ? k : best.bin;
-            best.spectrum = higher ? 0 : best.spectrum;
-        }
-        m_column[c] = best;
+        const int c = k >> shift;
+        const int end = std::min((c + 1) << shift, half);
+        const Strongest best = StrongestBin(spectrum, k, end, m_column[c].height);
+        if (best.bin >= 0) m_column[c] = {spectrum[best.bin], best.height, best.bin, 0};
+        k = end;
     }
 }
 
@@ -210,18 +218,33 @@ void CSpectrumPane::StitchLogColumns(int n) {
 }
 
 // The bins from k on whose next bin falls on their own column x1, as long as they last: the strongest
-// is kept in a register and stored once. Returns the first bin after the run.
+// goes on the column. Returns the first bin after the run.
+//
+// The same as offering each bin with a level above 0 to the column in turn (Outranks): while the column
+// holds another spectrum's level, the first bin whose level exceeds it takes the column; from then on,
+// as on a column of this spectrum, only a taller bar does. A bin without a level (0 or below) never
+// wins either way, since every level held is at least 0 high; it only leaves widest alone.
 int CSpectrumPane::KeepStrongestOfRun(const double* s, int spectrum, int x1, int k, int last, int* widest) {
-    ColumnLevel held = m_column[x1];
-    for (; k <= last && m_logBinColumns.Column(spectrum, k + 1) == x1; ++k) {
-        const double v = s[k];
-        if (v <= 0.0) continue;
-        *widest = std::max(*widest, x1);
-        const ColumnLevel level{v, TruncToInt(v + 0.5), k, spectrum};
-        if (Outranks(level, held)) held = level;
+    int end = k;
+    while (end <= last && m_logBinColumns.Column(spectrum, end + 1) == x1)
+        ++end;
+    bool anyLevel = false;
+    for (int j = k; j < end; ++j)
+        anyLevel = anyLevel || !(s[j] <= 0.0);
+    if (anyLevel) *widest = std::max(*widest, x1);
+
+    ColumnLevel& held = m_column[x1];
+    int from = k;
+    if (held.spectrum != spectrum && held.value > 0.0) {
+        while (from < end && !(s[from] > held.value))
+            ++from;
+        if (from == end) return end;
+        held = {s[from], TruncToInt(s[from] + 0.5), from, spectrum};
+        ++from;
     }
-    m_column[x1] = held;
-    return k;
+    const Strongest best = StrongestBin(s, from, end, held.height);
+    if (best.bin >= 0) held = {s[best.bin], best.height, best.bin, spectrum};
+    return end;
 }
 
 // Bin k's level on its column x1 and, interpolated towards the next bin's, on the columns up to x2.
