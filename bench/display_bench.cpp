@@ -15,6 +15,7 @@
 #include "display/label_layout.h"
 #include "display/pane.h"
 #include "display/raster.h"
+#include "display/trace_average.h"
 #include "tests/support/no_windows_host.h"
 
 namespace {
@@ -243,8 +244,25 @@ void BM_SeparateLabelsAllOnOnePlace(benchmark::State& state) {
     state.counters["moved"] = moved;
 }
 
+// One noisy spectrum of 4096 bins (8192 points) taken into the shown copy. Argument: the averaging
+// choice (off, 4, 16, 64, exponential).
+void BM_AverageSpectrum(benchmark::State& state) {
+    std::vector<double> spectrum(ShownSpectra::kHalf);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> level(80.0, 200.0);
+    for (double& v : spectrum) v = level(rng);
+    ShownSpectra shown;
+    shown.SetAveraging(static_cast<int>(state.range(0)));
+    const double* const spectra[ShownSpectra::kSpectra] = {spectrum.data(), spectrum.data(), spectrum.data()};
+    for (auto _ : state) {
+        shown.Take(spectra, 1, 4096);
+        benchmark::DoNotOptimize(shown.Spectrum(0));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_AverageSpectrum)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AcquisitionTick)
     ->Args({16384, 1})
     ->Args({16384, 0})

@@ -2,23 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
-namespace {
+#include "dsp/power_units.h"
 
-// Display units to linear power relative to -130 dB, and back: 40 units a decade of power. Zero (the
-// floor of the scale) is power 1, so an average of empty bins stays exactly 0.
-constexpr double kUnitsPerNeper = 40.0 / std::numbers::ln10;
-
-double PowerOf(double units) {
-    return std::exp(units / kUnitsPerNeper);
-}
-
-double UnitsOf(double power) {
-    return power > 1.0 ? std::log(power) * kUnitsPerNeper : 0.0;
-}
-
-}  // namespace
+// Power is relative to -130 dB, 40 units a decade (dsp/power_units.h). Zero (the floor of the scale)
+// is power 1, so an average of empty bins stays exactly 0.
 
 int AveragedSpectra(int averaging) {
     switch (averaging) {
@@ -38,6 +26,7 @@ ShownSpectra::ShownSpectra() {
         m_shown[s].assign(kHalf, 0.0);
         m_power[s].assign(kHalf, 0.0);
     }
+    m_newPower.assign(kHalf, 0.0);
 }
 
 void ShownSpectra::SetAveraging(int averaging) {
@@ -81,11 +70,13 @@ void ShownSpectra::TakeRunning(const double* const spectra[kSpectra], int used, 
     if (m_count == 0)
         for (int s = 0; s < kSpectra; ++s)
             std::fill(m_power[s].begin(), m_power[s].begin() + m_half, 0.0);
+    double* const power = m_newPower.data();
     for (int s = 0; s < used; ++s) {
         float* ring = m_ring.data() + slot + static_cast<size_t>(s) * kHalf;
         double* sum = m_power[s].data();
+        UnitsToPower(spectra[s], m_half, power);
         for (int k = 0; k < m_half; ++k) {
-            const float p = static_cast<float>(PowerOf(spectra[s][k]));
+            const float p = static_cast<float>(power[k]);
             sum[k] += full ? double(p) - double(ring[k]) : double(p);
             ring[k] = p;
         }
@@ -96,8 +87,7 @@ void ShownSpectra::TakeRunning(const double* const spectra[kSpectra], int used, 
     if (m_next == 0) SumAgain(used, span);
     const int count = std::min(m_count + 1, span);
     for (int s = 0; s < used; ++s)
-        for (int k = 0; k < m_half; ++k)
-            m_shown[s][k] = UnitsOf(m_power[s][k] / count);
+        AveragePowerToUnits(m_power[s].data(), m_half, count, m_shown[s].data());
 }
 
 void ShownSpectra::SumAgain(int used, int span) {
@@ -114,13 +104,13 @@ void ShownSpectra::SumAgain(int used, int span) {
 
 // The first spectrum is the average; each later one moves it by kExponentialWeight of the difference.
 void ShownSpectra::TakeExponential(const double* const spectra[kSpectra], int used) {
+    double* const power = m_newPower.data();
     for (int s = 0; s < used; ++s) {
         double* average = m_power[s].data();
-        for (int k = 0; k < m_half; ++k) {
-            const double p = PowerOf(spectra[s][k]);
-            average[k] = m_count == 0 ? p : average[k] + kExponentialWeight * (p - average[k]);
-            m_shown[s][k] = UnitsOf(average[k]);
-        }
+        UnitsToPower(spectra[s], m_half, power);
+        for (int k = 0; k < m_half; ++k)
+            average[k] = m_count == 0 ? power[k] : average[k] + kExponentialWeight * (power[k] - average[k]);
+        AveragePowerToUnits(average, m_half, 1.0, m_shown[s].data());
     }
 }
 

@@ -61,6 +61,7 @@ class ShownSpectra {
     int m_next = 0;  // the ring's slot for the next spectrum
     std::array<std::vector<double>, kSpectra> m_shown;
     std::array<std::vector<double>, kSpectra> m_power;  // running sum, or the exponential average
+    std::vector<double> m_newPower;  // the spectrum being taken, as power
     std::vector<float> m_ring;  // the last spectra's powers, slot-major, made when an average needs it
 };
 

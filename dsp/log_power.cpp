@@ -9,6 +9,7 @@
 
 #include "dsp/hot_kernel.h"
 #include "dsp/vec4.h"
+#include "dsp/vec4_math.h"
 
 namespace {
 
@@ -18,75 +19,17 @@ constexpr double kFullScaleUnits = 520.0;    // a full-scale 16-bit sine
 constexpr double kPowerFloor = 1e-7;
 
 using vec4::Load;
+using vec4::ScaledLog;
+using vec4::Splat;
 using vec4::Store;
 using vec4::Vec;
-typedef uint64_t VecBits __attribute__((vector_size(32)));
-
-// The helpers below are always inlined into the kernel, so that each clone gets its own copy. The bits
-// are copied with memcpy, which compiles to nothing: the sanitizers' checks misread std::bit_cast of a
-// vector type as a load through a null pointer.
-template <typename To, typename From>
-[[gnu::always_inline]] inline To CopyBits(From x) {
-    static_assert(sizeof(To) == sizeof(From));
-    To to;
-    std::memcpy(&to, &x, sizeof to);
-    return to;
-}
-[[gnu::always_inline]] inline uint64_t ToBits(double x) {
-    return CopyBits<uint64_t>(x);
-}
-[[gnu::always_inline]] inline VecBits ToBits(Vec x) {
-    return CopyBits<VecBits>(x);
-}
-[[gnu::always_inline]] inline double FromBits(uint64_t b) {
-    return CopyBits<double>(b);
-}
-[[gnu::always_inline]] inline Vec FromBits(VecBits b) {
-    return CopyBits<Vec>(b);
-}
-template <typename T>
-[[gnu::always_inline]] inline T Splat(double c) {
-    if constexpr (std::is_same_v<T, double>) {
-        return c;
-    } else {
-        return T{c, c, c, c};
-    }
-}
-
-// ln x times kLog2E for a positive normal x. With x = 2^k m, m in [sqrt(1/2), sqrt(2)): k ln 2 kLog2E +
-// kLog2E ln m, where ln m = 2 atanh(s) = f - s (f - R) with f = m - 1, s = f / (f + 2) (|s| < 0.172)
-// and R a minimax polynomial in s^2 (fdlibm's, relative error below 2^-58). Every lane takes the same
-// steps: no branch, no table.
-template <typename T>
-[[gnu::always_inline]] inline T ScaledLog(T x) {
-    constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01;
-    constexpr double kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01;
-    constexpr double kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01;
-    constexpr double kLg7 = 1.479819860511658591e-01;
-    constexpr double kExponentScale = std::numbers::ln2 * kLog2E;  // what one octave adds
-    constexpr uint64_t kRootHalf = 0x3fe6a09e667f3bcd;             // the bits of sqrt(1/2)
-    constexpr uint64_t kExponentField = uint64_t{0xfff} << 52;
-    constexpr uint64_t kTwo52 = uint64_t{0x433} << 52;  // 2^52, whose low bits hold an integer exactly
-    // The bits of x less those of sqrt(1/2) carry k in their top 12 bits (two's complement); taking
-    // them from the exponent field of x leaves m. Flipping their sign bit gives k + 2048.
-    const auto shifted = ToBits(x) - kRootHalf;
-    const T m = FromBits(ToBits(x) - (shifted & kExponentField));
-    const T k = FromBits(((shifted >> 52) ^ 0x800) | kTwo52) - (0x1p52 + 2048.0);
-    const T f = m - 1.0;  // exact: m lies within a factor of two of 1
-    const T s = f / (f + 2.0);
-    const T z = s * s, w = z * z;
-    const T odd = w * (kLg2 + w * (kLg4 + w * kLg6));
-    const T even = z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7)));
-    const T lnM = f - s * (f - (even + odd));
-    return k * kExponentScale + lnM * kLog2E;
-}
 
 // log2 of a bin's power, 0 where the power is at most the floor (or NaN) or the log is negative. An
 // infinite power stays infinite, as the C library's log gives.
 template <typename T>
 [[gnu::always_inline]] inline T LogPower(T power) {
     const T zero = Splat<T>(0.0);
-    T lambda = ScaledLog(power);
+    T lambda = ScaledLog<kLog2E>(power);
     lambda = lambda > zero ? lambda : zero;
     lambda = power == Splat<T>(std::numeric_limits<double>::infinity()) ? power : lambda;
     return power > Splat<T>(kPowerFloor) ? lambda : zero;
