@@ -147,7 +147,8 @@ bool ChangedPixelsWidget::PutIntoWindow(const QRegion& region) {
         StopWindowPut();
         return false;
     }
-    const QRegion area = region & source.rect() & rect();
+    const QRect bounds = source.rect() & rect();
+    const QRegion area = bounds.contains(region.boundingRect()) ? region : region & bounds;
     const XSharedSurface* surface = SharedSurfaceOf(source, area);
     if (surface == nullptr) {
         StopWindowPut();
