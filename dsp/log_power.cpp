@@ -29,7 +29,7 @@ using vec4::Vec;
 template <typename T>
 [[gnu::always_inline]] inline T LogPower(T power) {
     const T zero = Splat<T>(0.0);
-    T lambda = ScaledLog<kLog2E>(power);
+    T lambda = ScaledLog(power, kLog2E);
     lambda = lambda > zero ? lambda : zero;
     lambda = power == Splat<T>(std::numeric_limits<double>::infinity()) ? power : lambda;
     return power > Splat<T>(kPowerFloor) ? lambda : zero;

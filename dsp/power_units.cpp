@@ -29,7 +29,7 @@ constexpr double kExpLimit = 700.0;
 template <typename T>
 [[gnu::always_inline]] inline T UnitsOf(T p) {
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    const T units = ScaledLog<kUnitsPerNeper>(p > 1.0 && p < kInfinity ? p : 2.0);
+    const T units = ScaledLog(p > 1.0 && p < kInfinity ? p : 2.0, kUnitsPerNeper);
     return p > 1.0 ? (p < kInfinity ? units : p) : T{} * 0.0;
 }
 

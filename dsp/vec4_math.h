@@ -43,18 +43,18 @@ template <typename T>
     }
 }
 
-// ln x times Scale for a positive normal x. With x = 2^k m, m in [sqrt(1/2), sqrt(2)): k ln 2 Scale +
-// Scale ln m, where ln m = 2 atanh(s) = f - s (f - R) with f = m - 1, s = f / (f + 2) (|s| < 0.172)
+// ln x times scale for a positive normal x. With x = 2^k m, m in [sqrt(1/2), sqrt(2)): k ln 2 scale +
+// scale ln m, where ln m = 2 atanh(s) = f - s (f - R) with f = m - 1, s = f / (f + 2) (|s| < 0.172)
 // and R a minimax polynomial in s^2 (fdlibm's, relative error below 2^-58). Every lane takes the same
 // steps: no branch, no table.
-template <double Scale, typename T>
-[[gnu::always_inline]] inline T ScaledLog(T x) {
+template <typename T>
+[[gnu::always_inline]] inline T ScaledLog(T x, double scale) {
     constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01;
     constexpr double kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01;
     constexpr double kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01;
     constexpr double kLg7 = 1.479819860511658591e-01;
-    constexpr double kExponentScale = std::numbers::ln2 * Scale;  // what one octave adds
-    constexpr uint64_t kRootHalf = 0x3fe6a09e667f3bcd;            // the bits of sqrt(1/2)
+    const double exponentScale = std::numbers::ln2 * scale;  // what one octave adds
+    constexpr uint64_t kRootHalf = 0x3fe6a09e667f3bcd;       // the bits of sqrt(1/2)
     constexpr uint64_t kExponentField = uint64_t{0xfff} << 52;
     constexpr uint64_t kTwo52 = uint64_t{0x433} << 52;  // 2^52, whose low bits hold an integer exactly
     // The bits of x less those of sqrt(1/2) carry k in their top 12 bits (two's complement); taking
@@ -68,7 +68,7 @@ template <double Scale, typename T>
     const T odd = w * (kLg2 + w * (kLg4 + w * kLg6));
     const T even = z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7)));
     const T lnM = f - s * (f - (even + odd));
-    return k * kExponentScale + lnM * Scale;
+    return k * exponentScale + lnM * scale;
 }
 
 // e^x for x from -700 to 700 (no overflow, no subnormal result): x = k ln 2 + r with k the integer
