@@ -16,18 +16,25 @@ uint16_t LoadPosition(const std::atomic<int32_t>& position) {
     return static_cast<uint16_t>(position.load(std::memory_order_acquire));
 }
 
-// The n samples of ring before position (the newest last) into dest[0..n-1].
+// The n samples of ring before position (the newest last) into dest[0..n-1], as converted by
+// convert: two straight runs, up to the ring's end and on from its start, with no wrap per sample.
+template <typename T>
+void CopyNewestAs(const double* ring, uint16_t position, int n, T* dest) {
+    const int start = (position - n) & (kRingSize - 1);
+    const int toEnd = std::min(n, kRingSize - start);
+    for (int k = 0; k < toEnd; ++k)
+        dest[k] = static_cast<T>(LoadRingSample(ring, start + k));
+    for (int k = toEnd; k < n; ++k)
+        dest[k] = static_cast<T>(LoadRingSample(ring, k - toEnd));
+}
+
 void CopyNewest(const double* ring, uint16_t position, int n, double* dest) {
-    int slot = (position - n) & (kRingSize - 1);
-    for (int k = 0; k < n; ++k, slot = (slot + 1) & (kRingSize - 1))
-        dest[k] = LoadRingSample(ring, slot);
+    CopyNewestAs(ring, position, n, dest);
 }
 
 // The same into the scope's single-precision array.
 void CopyNewestAsFloat(const double* ring, uint16_t position, int n, float* dest) {
-    int slot = (position - n) & (kRingSize - 1);
-    for (int k = 0; k < n; ++k, slot = (slot + 1) & (kRingSize - 1))
-        dest[k] = static_cast<float>(LoadRingSample(ring, slot));
+    CopyNewestAs(ring, position, n, dest);
 }
 
 // Posts one paint request and waits for it. False when the timer's kill released the wait: the tick
