@@ -28,16 +28,27 @@ void ChangedPixelsWidget::RepaintChanged(const PaneDamage& changed) {
     repaint(region);
 }
 
+namespace {
+
+// An image on the pixels of surface; with a holder, the image and its copies keep the surface, and the
+// last of them to go gives it back.
+QImage ImageOn(const XSharedSurface& surface, std::shared_ptr<XSharedSurface>* holder = nullptr) {
+    return QImage(reinterpret_cast<uchar*>(surface.Pixels()), surface.Width(), surface.Height(),
+                  static_cast<qsizetype>(surface.Width()) * 4, QImage::Format_RGB32,
+                  holder != nullptr
+                      ? [](void* info) { delete static_cast<std::shared_ptr<XSharedSurface>*>(info); }
+                      : QImageCleanupFunction{},
+                  holder);
+}
+
+}  // namespace
+
 QImage ChangedPixelsWidget::NewSurface(int width, int height) {
     std::shared_ptr<XSharedSurface> surface = ConnectPut() ? m_put->NewSurface(width, height) : nullptr;
     if (!surface) return QImage(width, height, QImage::Format_RGB32);
     m_handedOut = surface;
-    // The image and its copies hold the segment; the last of them to go gives it back.
-    auto* holder = new std::shared_ptr<XSharedSurface>(std::move(surface));
-    return QImage(
-        reinterpret_cast<uchar*>((*holder)->Pixels()), width, height, static_cast<qsizetype>(width) * 4,
-        QImage::Format_RGB32, [](void* info) { delete static_cast<std::shared_ptr<XSharedSurface>*>(info); },
-        holder);
+    const XSharedSurface& pixels = *surface;
+    return ImageOn(pixels, new std::shared_ptr<XSharedSurface>(std::move(surface)));
 }
 
 SurfaceHost ChangedPixelsWidget::Host() {
@@ -175,8 +186,7 @@ const XSharedSurface* ChangedPixelsWidget::SharedSurfaceOf(const QImage& source,
         m_copy = m_put->NewSurface(width(), height());
         if (!m_copy) return nullptr;
     }
-    QImage copy(reinterpret_cast<uchar*>(m_copy->Pixels()), width(), height(),
-                static_cast<qsizetype>(width()) * 4, QImage::Format_RGB32);
+    QImage copy = ImageOn(*m_copy);
     for (const QRect& r : area)
         CopyShifted(copy, QPoint(0, 0), source, r);
     m_copiedPuts += area.rectCount();

@@ -53,16 +53,22 @@ class XWindowPutTest : public ::testing::Test {
         return pixels;
     }
 
+    // A put connected and aimed at the test's window, with a surface of the window's size.
+    void Prepare(XWindowPut& put, std::shared_ptr<XSharedSurface>* shared) {
+        ASSERT_TRUE(put.Connect());
+        ASSERT_TRUE(put.Target(m_window));
+        *shared = put.NewSurface(kWidth, kHeight);
+        ASSERT_NE(*shared, nullptr);
+    }
+
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = 0;
 };
 
 TEST_F(XWindowPutTest, RectanglesLandWhereTheyBelongAndNowhereElse) {
     XWindowPut put;
-    ASSERT_TRUE(put.Connect());
-    ASSERT_TRUE(put.Target(m_window));
-    const std::shared_ptr<XSharedSurface> shared = put.NewSurface(kWidth, kHeight);
-    ASSERT_NE(shared, nullptr);
+    std::shared_ptr<XSharedSurface> shared;
+    ASSERT_NO_FATAL_FAILURE(Prepare(put, &shared));
     uint32_t* surface = shared->Pixels();
     for (int i = 0; i < kWidth * kHeight; ++i)
         surface[i] = 0xff000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
@@ -85,10 +91,8 @@ TEST_F(XWindowPutTest, RectanglesLandWhereTheyBelongAndNowhereElse) {
 
 TEST_F(XWindowPutTest, AWindowThatWentAwayEndsTheWaitAndCannotBeTargetedAgain) {
     XWindowPut put;
-    ASSERT_TRUE(put.Connect());
-    ASSERT_TRUE(put.Target(m_window));
-    const std::shared_ptr<XSharedSurface> shared = put.NewSurface(kWidth, kHeight);
-    ASSERT_NE(shared, nullptr);
+    std::shared_ptr<XSharedSurface> shared;
+    ASSERT_NO_FATAL_FAILURE(Prepare(put, &shared));
     xcb_destroy_window(m_connection, m_window);
     free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 
