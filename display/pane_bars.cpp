@@ -30,7 +30,8 @@ void CSpectrumPane::MeasureBars(int firstColumn, int lastColumn, int peaks) {
         const SpectrumPeak& peak = m_peak[i];
         const int b = linear ? TruncToInt(std::pow(10.0, peak.level / 20.0) * 520.0 * zoom) : peak.height;
         const int x = m_plotLeft + peak.column;
-        if (x >= 0 && x < m_paneSurface.width()) m_markHeight[x] = std::max(m_markHeight[x], std::min(b, kMaxBarHeight));
+        if (x >= 0 && x < m_paneSurface.width())
+            m_markHeight[x] = std::max(m_markHeight[x], std::min(b, kMaxBarHeight));
     }
 }
 
@@ -61,7 +62,8 @@ void CSpectrumPane::PutBarsOnSheet() {
         if (sheetKept) CopyArea(m_paneSurface, m_sheetSurface, *r);
         m_changed.AddRect(*r);
         for (int x = std::max(r->left(), 0); x <= std::min(r->right(), width - 1); ++x)
-            if (m_barOnPane[x] > 0) m_drawn.AddSpan(x, x, std::max(r->top(), topOf(m_barOnPane[x])), r->bottom());
+            if (m_barOnPane[x] > 0)
+                m_drawn.AddSpan(x, x, std::max(r->top(), topOf(m_barOnPane[x])), r->bottom());
     }
 
     // The new heights, and the rows between each column's old top and its new one.
@@ -76,27 +78,42 @@ void CSpectrumPane::PutBarsOnSheet() {
         m_barOnPane[x] = height;
         m_barTop[x] = topOf(height);
         m_barMoved[x] = {std::min(oldTop, m_barTop[x]), std::max(oldTop, m_barTop[x]) - 1};
-        if (!m_barMoved[x].Empty()) m_changed.AddSpan(x, x, m_barMoved[x].top, m_barMoved[x].bottom, PaneDamage::kBars);
+        if (!m_barMoved[x].Empty())
+            m_changed.AddSpan(x, x, m_barMoved[x].top, m_barMoved[x].bottom, PaneDamage::kBars);
     }
 
     const QRgb red = SharedDrawingObjects().m_pens[kSlotCurve].color().rgb();
-    if (sheetKept && !m_sheetColumns.Holds(m_sheetSurface, baseline + 1)) m_sheetColumns.Build(m_sheetSurface, baseline + 1);
-    const int height = m_paneSurface.height();
-    const qsizetype stride = m_paneSurface.bytesPerLine();
-    uchar* const bits = m_paneSurface.bits();
+    if (sheetKept && !m_sheetColumns.Holds(m_sheetSurface, baseline + 1))
+        m_sheetColumns.Build(m_sheetSurface, baseline + 1);
+    const PixelRows pane(m_paneSurface);
+    // Below the baseline the sheet's rows are copied as they are.
+    const uchar* const sheetBits = sheetKept ? m_sheetSurface.constBits() : nullptr;
+    const qsizetype sheetStride = sheetKept ? m_sheetSurface.bytesPerLine() : 0;
+    const int sheetLastRow = sheetKept ? m_sheetSurface.height() - 1 : -1;
+    const int sheetWidth = sheetKept ? m_sheetSurface.width() : 0;
     // Rows of column x become the new bar's red or the sheet's; the sheet's down to the baseline come
-    // from its distinct columns.
+    // from its distinct columns: those above the bar's top first, then the bar's.
     auto paint = [&](int x, PaneDamage::Rows rows) {
-        rows = {std::max(rows.top, 0), std::min(rows.bottom, height - 1)};
-        const int barTop = m_barTop[x];
-        const QRgb* sheet = sheetKept ? m_sheetColumns.Column(x) : nullptr;
-        uchar* out = bits + rows.top * stride + static_cast<qsizetype>(x) * 4;
-        for (int y = rows.top; y <= std::min(rows.bottom, baseline); ++y, out += stride)
-            if (y >= barTop)
-                *reinterpret_cast<QRgb*>(out) = red;
-            else if (sheet != nullptr)
+        const int top = std::max(rows.top, 0), bottom = std::min(rows.bottom, pane.height - 1);
+        const int barTop = m_barTop[x], aboveBase = std::min(bottom, baseline);
+        uchar* out = pane.bits + top * pane.stride + static_cast<qsizetype>(x) * 4;
+        int y = top;
+        if (sheetKept) {
+            const QRgb* sheet = m_sheetColumns.Column(x);
+            for (const int end = std::min(aboveBase, barTop - 1); y <= end; ++y, out += pane.stride)
                 *reinterpret_cast<QRgb*>(out) = sheet[y];
-        if (sheetKept) CopyColumn(m_paneSurface, m_sheetSurface, x, std::max(rows.top, baseline + 1), rows.bottom);
+        } else if (y < barTop) {  // the sheet's pixels are not known here: those rows stay as they are
+            const int to = std::min(aboveBase + 1, barTop);
+            out += (to - y) * pane.stride;
+            y = to;
+        }
+        for (; y <= aboveBase; ++y, out += pane.stride)
+            *reinterpret_cast<QRgb*>(out) = red;
+        if (x >= sheetWidth) return;
+        const uchar* in = sheetBits + y * sheetStride + static_cast<qsizetype>(x) * 4;
+        for (const int end = std::min(bottom, sheetLastRow); y <= end;
+             ++y, out += pane.stride, in += sheetStride)
+            *reinterpret_cast<QRgb*>(out) = *reinterpret_cast<const QRgb*>(in);
     };
     for (int x = 0; x < width; ++x) {
         if (!m_barMoved[x].Empty()) paint(x, m_barMoved[x]);

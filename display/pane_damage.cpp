@@ -46,7 +46,8 @@ int BandEdge(const std::vector<Span>& spans, int first, int last, int64_t width,
 void PaneDamage::Reset(int width, int height) {
     m_width = std::max(width, 0);
     m_height = std::max(height, 0);
-    for (std::vector<Rows>& columns : m_columns) columns.assign(m_width, None());
+    for (std::vector<Rows>& columns : m_columns)
+        columns.assign(m_width, None());
     m_firstUsed = 0;
     m_lastUsed = m_width - 1;
     Clear();
@@ -68,24 +69,6 @@ bool PaneDamage::Empty() const {
         for (int x = m_firstUsed; x <= m_lastUsed; ++x)
             if (!columns[x].Empty()) return false;
     return true;
-}
-
-bool PaneDamage::Clip(int& xFirst, int& xLast, int& top, int& bottom) const {
-    xFirst = std::max(xFirst, 0);
-    xLast = std::min(xLast, m_width - 1);
-    top = std::max(top, 0);
-    bottom = std::min(bottom, m_height - 1);
-    return xFirst <= xLast && top <= bottom;
-}
-
-void PaneDamage::AddSpan(int xFirst, int xLast, int top, int bottom, Layer layer) {
-    if (!Clip(xFirst, xLast, top, bottom)) return;
-    for (int x = xFirst; x <= xLast; ++x) {
-        Rows& rows = m_columns[layer][x];
-        rows = {std::min(rows.top, top), std::max(rows.bottom, bottom)};
-    }
-    m_firstUsed = std::min(m_firstUsed, xFirst);
-    m_lastUsed = std::max(m_lastUsed, xLast);
 }
 
 void PaneDamage::AddRect(const QRect& rect) {
@@ -117,11 +100,6 @@ void PaneDamage::Merge(const PaneDamage& other) {
     }
     for (int i = 0; i < other.m_rectCount; ++i)
         AddRect(other.m_rects[i]);
-}
-
-PaneDamage::Rows PaneDamage::Column(int x, Layer layer) const {
-    if (x < 0 || x >= m_width) return None();
-    return m_columns[layer][x];
 }
 
 // Column by column down the rows each holds: a spectrum changes a few rows round each bar's top, and
@@ -158,19 +136,32 @@ QRegion PaneDamage::Region() const {
     if (m_whole) return QRegion(0, 0, m_width, m_height);
     QRegion region;
     for (int layer = 0; layer < kLayers; ++layer)
-        AddRegion(region, static_cast<Layer>(layer));
+        ForEachRect(static_cast<Layer>(layer), [&](const QRect& r) { region += r; });
     for (int i = 0; i < m_rectCount; ++i)
         region += m_rects[i];
     return region;
+}
+
+void PaneDamage::Rects(std::vector<QRect>& rects) const {
+    rects.clear();
+    if (m_whole) {
+        if (m_width > 0 && m_height > 0) rects.emplace_back(0, 0, m_width, m_height);
+        return;
+    }
+    for (int layer = 0; layer < kLayers; ++layer)
+        ForEachRect(static_cast<Layer>(layer), [&](const QRect& r) { rects.push_back(r); });
+    rects.insert(rects.end(), m_rects.begin(), m_rects.begin() + m_rectCount);
 }
 
 // Each run's rows of the layer, in steps of kRowStep so that neighbouring runs of about the same height
 // share a rectangle; then one band across all runs and one rectangle per stretch of runs reaching
 // equally far above the band or below it. Under a noisy spectrum the bars' layer is the band where the
 // noise's tops move and a narrow rectangle per peak; the other layer the floor line's band.
-void PaneDamage::AddRegion(QRegion& region, Layer layer) const {
+template <typename Add>
+void PaneDamage::ForEachRect(Layer layer, Add&& add) const {
     const int runs = (m_width + kRun - 1) / kRun;
-    std::vector<Span> spans(runs, Span{m_height, -1});
+    std::vector<Span>& spans = m_spans;
+    spans.assign(runs, Span{m_height, -1});
     int first = -1, last = -1;
     for (int x = m_firstUsed; x <= m_lastUsed; ++x) {
         const Rows& rows = m_columns[layer][x];
@@ -181,7 +172,8 @@ void PaneDamage::AddRegion(QRegion& region, Layer layer) const {
     for (int run = 0; run < runs; ++run) {
         Span& span = spans[run];
         if (!Used(span)) continue;
-        span = {span.first / kRowStep * kRowStep, std::min((span.second / kRowStep + 1) * kRowStep - 1, m_height - 1)};
+        span = {span.first / kRowStep * kRowStep,
+                std::min((span.second / kRowStep + 1) * kRowStep - 1, m_height - 1)};
         if (first < 0) first = run;
         last = run;
     }
@@ -190,7 +182,7 @@ void PaneDamage::AddRegion(QRegion& region, Layer layer) const {
     const int bandTop = BandEdge(spans, first, last, width, true);
     const int bandBottom = BandEdge(spans, first, last, width, false);
     if (bandTop <= bandBottom)
-        region += QRect(Left(first), bandTop, Left(last + 1) - Left(first), bandBottom - bandTop + 1);
+        add(QRect(Left(first), bandTop, Left(last + 1) - Left(first), bandBottom - bandTop + 1));
     // Stretches of used runs that reach equally far past the band on one side.
     auto addStretches = [&](auto reaches, auto rows) {
         for (int run = first; run <= last;) {
@@ -200,14 +192,19 @@ void PaneDamage::AddRegion(QRegion& region, Layer layer) const {
             }
             const auto [top, bottom] = rows(spans[run]);
             int end = run + 1;
-            while (end <= last && Used(spans[end]) && reaches(spans[end]) && rows(spans[end]) == Span{top, bottom})
+            while (end <= last && Used(spans[end]) && reaches(spans[end]) &&
+                   rows(spans[end]) == Span{top, bottom})
                 ++end;
-            region += QRect(Left(run), top, Left(end) - Left(run), bottom - top + 1);
+            add(QRect(Left(run), top, Left(end) - Left(run), bottom - top + 1));
             run = end;
         }
     };
     addStretches([&](const Span& s) { return s.first < bandTop; },
-                 [&](const Span& s) { return Span{s.first, bandTop - 1}; });
+                 [&](const Span& s) {
+                     return Span{s.first, bandTop - 1};
+                 });
     addStretches([&](const Span& s) { return s.second > bandBottom; },
-                 [&](const Span& s) { return Span{bandBottom + 1, s.second}; });
+                 [&](const Span& s) {
+                     return Span{bandBottom + 1, s.second};
+                 });
 }

@@ -11,7 +11,9 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 class PaneDamage {
@@ -34,7 +36,15 @@ class PaneDamage {
     bool Whole() const { return m_whole; }
 
     // Pixels of columns xFirst..xLast, rows top..bottom (inclusive), clipped to the surface.
-    void AddSpan(int xFirst, int xLast, int top, int bottom, Layer layer = kOver);
+    void AddSpan(int xFirst, int xLast, int top, int bottom, Layer layer = kOver) {
+        if (!Clip(xFirst, xLast, top, bottom)) return;
+        for (int x = xFirst; x <= xLast; ++x) {
+            Rows& rows = m_columns[layer][x];
+            rows = {std::min(rows.top, top), std::max(rows.bottom, bottom)};
+        }
+        m_firstUsed = std::min(m_firstUsed, xFirst);
+        m_lastUsed = std::max(m_lastUsed, xLast);
+    }
     void AddRect(const QRect& rect);
     // The whole surface.
     void AddAll();
@@ -42,7 +52,9 @@ class PaneDamage {
     void Merge(const PaneDamage& other);
 
     // The rows recorded in column x of a layer (not the rectangles); empty outside the surface.
-    Rows Column(int x, Layer layer = kOver) const;
+    Rows Column(int x, Layer layer = kOver) const {
+        return x >= 0 && x < m_width ? m_columns[layer][x] : None();
+    }
     const QRect* RectsBegin() const { return m_rects.data(); }
     const QRect* RectsEnd() const { return m_rects.data() + m_rectCount; }
 
@@ -54,12 +66,23 @@ class PaneDamage {
     // rectangle per column would be exact, but every rectangle is repainted and sent to the display
     // on its own.
     QRegion Region() const;
+    // The same rectangles into rects (emptied first), as they are: they may overlap where the region
+    // would have split them. For a display that takes rectangles one by one.
+    void Rects(std::vector<QRect>& rects) const;
 
   private:
     Rows None() const { return {m_height, -1}; }
     int Left(int run) const;
-    void AddRegion(QRegion& region, Layer layer) const;
-    bool Clip(int& xFirst, int& xLast, int& top, int& bottom) const;
+    // Each rectangle of the layer's part of the region, to add(const QRect&).
+    template <typename Add>
+    void ForEachRect(Layer layer, Add&& add) const;
+    bool Clip(int& xFirst, int& xLast, int& top, int& bottom) const {
+        xFirst = std::max(xFirst, 0);
+        xLast = std::min(xLast, m_width - 1);
+        top = std::max(top, 0);
+        bottom = std::min(bottom, m_height - 1);
+        return xFirst <= xLast && top <= bottom;
+    }
 
     int m_width = 0, m_height = 0;
     std::vector<Rows> m_columns[kLayers];
@@ -67,4 +90,5 @@ class PaneDamage {
     std::array<QRect, 64> m_rects;
     int m_rectCount = 0;
     bool m_whole = false;  // the whole surface (also when the rectangles overflow the array)
+    mutable std::vector<std::pair<int, int>> m_spans;  // ForEachRect's rows per run, kept for its next call
 };

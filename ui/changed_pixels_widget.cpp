@@ -20,11 +20,15 @@ ChangedPixelsWidget::ChangedPixelsWidget(QWidget* parent) : QWidget(parent) {
 ChangedPixelsWidget::~ChangedPixelsWidget() = default;
 
 void ChangedPixelsWidget::RepaintChanged(const PaneDamage& changed) {
+    // Into the widget's own window the damage's rectangles go as they are, with no region built.
+    if (m_ownWindow) {
+        changed.Rects(m_changedRects);
+        if (m_changedRects.empty() || PutIntoWindow(m_changedRects.data(), m_changedRects.size())) return;
+    }
     const QRegion region = changed.Region();
     if (region.isEmpty()) return;
     // A window just made for the widget shows nothing yet: the whole surface goes into it.
     if (!m_ownWindow && ConnectPut() && TargetOwnWindow() && PutIntoWindow(rect())) return;
-    if (m_ownWindow && PutIntoWindow(region)) return;
     repaint(region);
 }
 
@@ -74,7 +78,8 @@ QPaintEngine* ChangedPixelsWidget::paintEngine() const {
 // machine the hand-offs cost more than the copy itself.
 void ChangedPixelsWidget::PaintFrom(const QPaintEvent& event, const QImage& source) {
     if (m_ownWindow) {
-        if (!PutIntoWindow(event.region())) update();  // again, through the backing store
+        if (!PutIntoWindow(event.region().begin(), event.region().rectCount()))
+            update();  // again, through the backing store
         return;
     }
     constexpr int kStripRows = 64;
@@ -144,9 +149,11 @@ bool ChangedPixelsWidget::TargetOwnWindow() {
     return true;
 }
 
-// The rectangles of region go from the shown surface into the window. False when the display server
-// could not be used (the caller repaints through the backing store).
-bool ChangedPixelsWidget::PutIntoWindow(const QRegion& region) {
+bool ChangedPixelsWidget::PutIntoWindow(const QRect& area) {
+    return PutIntoWindow(&area, 1);
+}
+
+bool ChangedPixelsWidget::PutIntoWindow(const QRect* rects, size_t count) {
     const QImage& source = ShownSurface();
     if (source.isNull()) return true;  // nothing to show yet: the next change brings it
     if (devicePixelRatioF() != 1.0 || !m_put->WaitForServer()) {
@@ -159,15 +166,16 @@ bool ChangedPixelsWidget::PutIntoWindow(const QRegion& region) {
         return false;
     }
     const QRect bounds = source.rect() & rect();
-    const QRegion area = bounds.contains(region.boundingRect()) ? region : region & bounds;
-    const XSharedSurface* surface = SharedSurfaceOf(source, area);
+    m_putRects.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const QRect r = rects[i] & bounds;
+        if (!r.isEmpty()) m_putRects.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    const XSharedSurface* surface = SharedSurfaceOf(source, m_putRects);
     if (surface == nullptr) {
         StopWindowPut();
         return false;
     }
-    m_putRects.clear();
-    for (const QRect& r : area)
-        m_putRects.push_back({r.x(), r.y(), r.width(), r.height()});
     m_put->Put(*surface, m_putRects.data(), m_putRects.size());
     m_windowPuts += static_cast<long>(m_putRects.size());
     return true;
@@ -175,7 +183,8 @@ bool ChangedPixelsWidget::PutIntoWindow(const QRegion& region) {
 
 // The surface handed out last when source is it (the server reads it in place); otherwise a shared
 // copy of the widget's size with area copied in from source.
-const XSharedSurface* ChangedPixelsWidget::SharedSurfaceOf(const QImage& source, const QRegion& area) {
+const XSharedSurface* ChangedPixelsWidget::SharedSurfaceOf(const QImage& source,
+                                                           const std::vector<XWindowPut::Rect>& area) {
     const std::shared_ptr<XSharedSurface> handedOut = m_handedOut.lock();
     if (handedOut && reinterpret_cast<const uint32_t*>(source.constBits()) == handedOut->Pixels() &&
         source.width() == handedOut->Width() && source.height() == handedOut->Height() &&
@@ -187,9 +196,9 @@ const XSharedSurface* ChangedPixelsWidget::SharedSurfaceOf(const QImage& source,
         if (!m_copy) return nullptr;
     }
     QImage copy = ImageOn(*m_copy);
-    for (const QRect& r : area)
-        CopyShifted(copy, QPoint(0, 0), source, r);
-    m_copiedPuts += area.rectCount();
+    for (const XWindowPut::Rect& r : area)
+        CopyShifted(copy, QPoint(0, 0), source, QRect(r.x, r.y, r.width, r.height));
+    m_copiedPuts += static_cast<long>(area.size());
     return m_copy.get();
 }
 

@@ -59,8 +59,11 @@ class ChangedPixelsWidget : public QWidget {
     bool CopyStraight(QPainter& painter, const QRegion& asked, const QImage& source);
     bool ConnectPut();
     bool TargetOwnWindow();
-    bool PutIntoWindow(const QRegion& region);
-    const XSharedSurface* SharedSurfaceOf(const QImage& source, const QRegion& area);
+    // The rectangles (clipped to the widget and the surface) from the shown surface into the window.
+    // False when the display server could not be used (the caller repaints through the backing store).
+    bool PutIntoWindow(const QRect* rects, size_t count);
+    bool PutIntoWindow(const QRect& area);
+    const XSharedSurface* SharedSurfaceOf(const QImage& source, const std::vector<XWindowPut::Rect>& area);
     void StopWindowPut();
 
     long m_directPaints = 0;
@@ -72,4 +75,5 @@ class ChangedPixelsWidget : public QWidget {
     std::weak_ptr<XSharedSurface> m_handedOut;  // the last surface NewSurface made
     std::shared_ptr<XSharedSurface> m_copy;     // where another surface is copied to be put
     std::vector<XWindowPut::Rect> m_putRects;
+    std::vector<QRect> m_changedRects;
 };

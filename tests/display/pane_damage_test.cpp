@@ -55,6 +55,13 @@ TEST(PaneDamage, CopiesAndCoversEveryRecordedPixel) {
                 uncovered += pane.pixel(x, y) != sheet.pixel(x, y) && !region.contains(QPoint(x, y));
         EXPECT_EQ(uncovered, 0);
         EXPECT_LE(region.rectCount(), c.maxRects + 1);
+        // The same rectangles unjoined, for a display that takes them one by one: the same area.
+        std::vector<QRect> rects{QRect(0, 0, 1, 1)};
+        damage.Rects(rects);
+        QRegion unjoined;
+        for (const QRect& r : rects) unjoined += r;
+        EXPECT_EQ(unjoined, region);
+        EXPECT_LE(static_cast<int>(rects.size()), c.maxRects + 1);
 
         // The screen's image holds the sheet with the pane's corner at (7, 11); the copy brings it up to
         // the pane.
@@ -68,6 +75,8 @@ TEST(PaneDamage, CopiesAndCoversEveryRecordedPixel) {
         damage.Clear();
         EXPECT_TRUE(damage.Empty());
         EXPECT_TRUE(damage.Region().isEmpty());
+        damage.Rects(rects);
+        EXPECT_TRUE(rects.empty());
     }
 }
 
@@ -93,6 +102,9 @@ TEST(PaneDamage, AColumnHoldsTheHullOfItsSpansAndMergedRecords) {
     first.AddAll();
     first.CopyPixels(target, QPoint(0, 0), source);
     EXPECT_EQ(target, source);
+    std::vector<QRect> rects;
+    first.Rects(rects);
+    EXPECT_EQ(rects, std::vector<QRect>{QRect(0, 0, 1028, 582)});
 }
 
 }  // namespace
