@@ -141,6 +141,7 @@ class CWave {
     // stalled) is closed and opened again in the same format, and tried again every 200 ms while it
     // cannot be. The recording goes on when it comes back; the time it was gone is counted.
     void WatchInput();
+    int64_t NextInputLookNs() const;  // steady clock: when the watchdog looks at the capture next
     bool ReopenInput();
     // Milliseconds the input has been gone so far in the current gap, 0 while it delivers.
     int64_t InputGoneMs() const;

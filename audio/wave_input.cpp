@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int64_t kInputLookNs = 50'000'000;     // how often the input thread looks in on the capture
 constexpr int64_t kInputSilentNs = 200'000'000;  // a capture silent this long is reopened
+constexpr int64_t kInputLookMinNs = 1'000'000;   // the shortest wait between two looks at the capture
 
 }  // namespace
 
@@ -83,17 +83,24 @@ void CWave::InputThreadProc() {
     m_lastInNs = SteadyNowNs();
     m_inGapStartNs = 0;
     ReportInputStart(1);
-    // Until told to stop, the device thread runs the capture; this one looks in on it every 50 ms.
+    // Until told to stop, the device thread runs the capture; this one looks in on it when it would
+    // have been silent too long, or is due to be reopened.
     for (;;) {
         pollfd wake{m_hInEvent.Fd(), POLLIN, 0};
         m_hInEvent.Drain();
         if (!m_inRunning) break;
-        WaitForEvents(&wake, 1, SteadyNowNs() + kInputLookNs);
+        WaitForEvents(&wake, 1, std::max(NextInputLookNs(), SteadyNowNs() + kInputLookMinNs));
         if (m_inRunning) WatchInput();
     }
     SleepMs(10);
     CloseInput();
     m_inThreadClosed = true;
+}
+
+// A capture that keeps coming is looked at once per silence limit, not at a fixed rate: a buffer
+// arrives every few milliseconds, and each look wakes a thread for nothing.
+int64_t CWave::NextInputLookNs() const {
+    return m_inGapStartNs != 0 ? m_nextInReopenNs : m_lastInNs + kInputSilentNs;
 }
 
 void CWave::WatchInput() {
@@ -205,7 +212,8 @@ void CWave::WaveInProc(AudioIn* device, AudioMessage message, uintptr_t instance
             }
             const uint32_t bytes = header->m_bytesRecorded;
             if (!wave->m_paused) wave->WriteLoopRing(header->m_data, bytes);
-            if (wave->m_probe.armed.load(std::memory_order_relaxed)) wave->ProbeCaptured(header->m_data, bytes);
+            if (wave->m_probe.armed.load(std::memory_order_relaxed))
+                wave->ProbeCaptured(header->m_data, bytes);
             wave->FeedAnalysis(header->m_data, static_cast<int32_t>(bytes), wave->m_inFormat.m_channels,
                                wave->m_inFormat.m_bitsPerSample);
             wave->AppendRecording(header->m_data, bytes);
