@@ -95,6 +95,7 @@ void CSpectrumPane::PutBarsOnSheet() {
     // from its distinct columns: those above the bar's top first, then the bar's.
     auto paint = [&](int x, PaneDamage::Rows rows) {
         const int top = std::max(rows.top, 0), bottom = std::min(rows.bottom, pane.height - 1);
+        if (top > bottom) return;
         const int barTop = m_barTop[x], aboveBase = std::min(bottom, baseline);
         uchar* out = pane.bits + top * pane.stride + static_cast<qsizetype>(x) * 4;
         int y = top;
@@ -109,10 +110,10 @@ void CSpectrumPane::PutBarsOnSheet() {
         }
         for (; y <= aboveBase; ++y, out += pane.stride)
             *reinterpret_cast<QRgb*>(out) = red;
-        if (x >= sheetWidth) return;
+        const int end = std::min(bottom, sheetLastRow);
+        if (x >= sheetWidth || y > end) return;
         const uchar* in = sheetBits + y * sheetStride + static_cast<qsizetype>(x) * 4;
-        for (const int end = std::min(bottom, sheetLastRow); y <= end;
-             ++y, out += pane.stride, in += sheetStride)
+        for (; y <= end; ++y, out += pane.stride, in += sheetStride)
             *reinterpret_cast<QRgb*>(out) = *reinterpret_cast<const QRgb*>(in);
     };
     for (int x = 0; x < width; ++x) {
