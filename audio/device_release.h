@@ -13,15 +13,21 @@ inline void SleepMs(int ms) {
 inline constexpr int kReleaseRetries = 100;
 
 // Unprepares every header that has samples, retrying while the device still holds the block, then
-// clears it. Call after the device's reset, which returns every queued block.
+// clears it. Call after the device's reset, which returns every queued block. The retries run out
+// while the device gives nothing back and start afresh when it gives a block back: one that stopped
+// answering costs one round of retries for its whole queue, not one per block.
 template <typename Device>
 void UnprepareHeaders(Device& device, WaveHeader* headers, int count) {
+    int retries = kReleaseRetries;
     for (int i = 0; i < count; ++i) {
         WaveHeader& header = headers[i];
         if (header.m_data == nullptr) continue;
-        for (int attempt = 0; attempt < kReleaseRetries && device.Unprepare(&header) == kAudioStillPlaying;
-             ++attempt)
+        AudioResult result;
+        while ((result = device.Unprepare(&header)) == kAudioStillPlaying && retries > 0) {
+            --retries;
             SleepMs(10);
+        }
+        if (result != kAudioStillPlaying) retries = kReleaseRetries;
         header.Clear();
     }
 }
