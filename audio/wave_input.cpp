@@ -217,7 +217,9 @@ void CWave::WaveInProc(AudioIn* device, AudioMessage message, uintptr_t instance
             wave->FeedAnalysis(header->m_data, static_cast<int32_t>(bytes), wave->m_inFormat.m_channels,
                                wave->m_inFormat.m_bitsPerSample);
             wave->AppendRecording(header->m_data, bytes);
-            device->AddBuffer(header);
+            // Only the open device gets its block back: one the watchdog is closing returns its blocks
+            // on its reset, and would otherwise keep them queued and refuse to close.
+            if (device == wave->m_hWaveIn.load(std::memory_order_acquire)) device->AddBuffer(header);
             break;
         }
         default:

@@ -430,6 +430,22 @@ TEST_F(TransportTest, AVanishedInputIsReopenedAndItsGapReported) {
     EXPECT_EQ(h.rate, 48000u);
 }
 
+// A capture that stalls (the device stays, nothing comes) is reopened like one that vanished: the old
+// device gives its blocks back on its reset and closes at once, and the new one takes them.
+TEST_F(TransportTest, AStalledInputIsReopenedAndTheOldDeviceReleased) {
+    ASSERT_TRUE(m_transport->OpenInput().Ok());
+    const std::string take = m_dir + "/take.wav";
+    ASSERT_TRUE(m_transport->StartRecording(take.c_str()).Ok());
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_recBytes > 48000u * 4 / 4; }, 2000ms));
+    VirtualInputFaults().Stall(600);
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_inReopens >= 1u; }, 5000ms));
+    const uint32_t after = m_wave->m_recBytes;
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_recBytes > after + 48000u * 4 / 2; }, 4000ms));
+    EXPECT_EQ(State().inputGoneMs, 0);
+    const RecordingReport report = m_transport->StopRecording();
+    EXPECT_GT(report.inputGoneMs, 150);
+}
+
 // The left channel of a 16-bit stereo recording, in 16-bit units.
 std::vector<double> LeftChannel(const std::string& path) {
     const Bytes b = wav_fixture::ReadWholeFile(path);
