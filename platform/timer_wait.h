@@ -21,6 +21,8 @@ class TimerHandshake {
 
   private:
     std::mutex m_lock;
-    std::condition_variable_any m_changed;
+    // A plain condition variable: its notify wakes the waiter once, where one bound to its own
+    // lock for stop tokens would wake it onto that lock still held.
+    std::condition_variable m_changed;
     bool m_completed = false;
 };
