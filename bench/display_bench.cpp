@@ -15,6 +15,7 @@
 #include "display/label_layout.h"
 #include "display/pane.h"
 #include "display/raster.h"
+#include "display/scope_view.h"
 #include "display/trace_average.h"
 #include "tests/support/no_windows_host.h"
 
@@ -260,6 +261,29 @@ void BM_AverageSpectrum(benchmark::State& state) {
     }
 }
 
+// The scope's picture of a live 192 kHz two-tone (997 Hz at -6 dB, 3001 Hz at -30 dB): each drawn
+// trace follows one tick (33 ms) of new samples, at the default time base and gain. Argument:
+// interpolation off or on.
+void BM_ScopeTrace(benchmark::State& state) {
+    EnsureGuiApplication();
+    auto app = MakeApp(192000, 8192, false);
+    CScopeView view(*app);
+    view.m_interpolation = static_cast<int32_t>(state.range(0));
+    constexpr int kTickSamples = 192000 * 33 / 1000;
+    std::vector<float> signal(kScopeSampleCount + 64 * kTickSamples);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = static_cast<float>(16384.0 * std::sin(2.0 * std::numbers::pi * 997.0 * i / 192000.0) +
+                                       1036.0 * std::sin(2.0 * std::numbers::pi * 3001.0 * i / 192000.0));
+    int tick = 0;
+    for (auto _ : state) {
+        const float* newest = signal.data() + (tick++ % 64) * kTickSamples;
+        std::copy(newest, newest + kScopeSampleCount, view.m_samples.begin());
+        app->m_scopeDataReady = 1;
+        benchmark::DoNotOptimize(view.Compose());
+        view.ClearChanged();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_AverageSpectrum)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
@@ -275,3 +299,4 @@ BENCHMARK(BM_NoiseFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LabelLayoutRestartBound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeparateLabelsAllOnOnePlace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScopeTrace)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -65,29 +65,6 @@ void CopyColumn(QImage& image, const QImage& source, int x, int top, int bottom)
         *reinterpret_cast<QRgb*>(out) = *reinterpret_cast<const QRgb*>(in);
 }
 
-namespace {
-
-// Steps i = 0 .. steps - 1 lie at from + direction * i; those with 2i < steps in column x, the others in
-// column x + 1. fill(column, top, bottom) draws one column's part.
-template <typename Fill>
-void ColumnStep(int x, int from, int to, Fill&& fill) {
-    const int steps = std::abs(to - from);
-    if (steps <= 1) {
-        fill(x, from, from);
-        return;
-    }
-    const int firstHalf = (steps + 1) / 2;
-    if (to > from) {
-        fill(x, from, from + firstHalf - 1);
-        fill(x + 1, from + firstHalf, from + steps - 1);
-    } else {
-        fill(x, from - firstHalf + 1, from);
-        fill(x + 1, from - steps + 1, from - firstHalf);
-    }
-}
-
-}  // namespace
-
 void DrawColumnStep(const PixelRows& image, int x, int from, int to, QRgb pixel) {
     ColumnStep(x, from, to, [&](int column, int top, int bottom) { FillColumn(image, column, top, bottom, pixel); });
 }

@@ -45,6 +45,25 @@ void CopyColumn(QImage& image, const QImage& source, int x, int top, int bottom)
 // point and stopping short of its second, so consecutive segments draw each join once: a step of at
 // most one pixel is the single pixel (x, from), a steeper one a vertical run that moves to column
 // x + 1 halfway. Clipped to the image, which is RGB32.
+// Where DrawColumnStep's pixels lie: steps i = 0 .. steps - 1 at from + direction * i, those with
+// 2i < steps in column x, the others in column x + 1; fill(column, top, bottom) gets each column's part,
+// unclipped. With the next segment starting at (x + 1, to), a curve's rows in each column are one run.
+template <typename Fill>
+void ColumnStep(int x, int from, int to, Fill&& fill) {
+    const int steps = to > from ? to - from : from - to;
+    if (steps <= 1) {
+        fill(x, from, from);
+        return;
+    }
+    const int firstHalf = (steps + 1) / 2;
+    if (to > from) {
+        fill(x, from, from + firstHalf - 1);
+        fill(x + 1, from + firstHalf, from + steps - 1);
+    } else {
+        fill(x, from - firstHalf + 1, from);
+        fill(x + 1, from - steps + 1, from - firstHalf);
+    }
+}
 void DrawColumnStep(const PixelRows& image, int x, int from, int to, QRgb pixel);
 // The same, leaving each image column's pixels from row keepFrom[column] down as they are (a line drawn
 // behind what stands there).

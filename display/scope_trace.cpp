@@ -70,23 +70,27 @@ int32_t CScopeView::Scale(double v) const {
 }
 
 // The four phases of an output step in one vector: each lane sums its taps in the same order as a
-// phase alone would, so the values are those of the sums done one phase at a time. Two steps at once
-// keep two independent chains of additions in flight.
+// phase alone would, so the values are those of the sums done one phase at a time. Four steps at once
+// keep four independent chains of additions in flight (an addition's latency, not its rate, bounds one).
 void CScopeView::Interpolate4(const float* x, float* u, int n) {
     typedef float Phases __attribute__((vector_size(16)));
     Phases kernel[kScopeInterpTaps];
     std::memcpy(kernel, s_scopeInterpKernel, sizeof kernel);
     const int steps = n - kScopeInterpTaps + 1;
     int m = 0;
-    for (; m + 2 <= steps; m += 2) {
-        Phases sum0 = {}, sum1 = {};
+    for (; m + 4 <= steps; m += 4) {
+        Phases sum0 = {}, sum1 = {}, sum2 = {}, sum3 = {};
         const float* newest = x + m + kScopeInterpTaps - 1;
         for (int t = 0; t < kScopeInterpTaps; ++t) {
             sum0 += kernel[t] * newest[-t];
             sum1 += kernel[t] * newest[1 - t];
+            sum2 += kernel[t] * newest[2 - t];
+            sum3 += kernel[t] * newest[3 - t];
         }
         std::memcpy(u + 4 * m, &sum0, sizeof sum0);
         std::memcpy(u + 4 * m + 4, &sum1, sizeof sum1);
+        std::memcpy(u + 4 * m + 8, &sum2, sizeof sum2);
+        std::memcpy(u + 4 * m + 12, &sum3, sizeof sum3);
     }
     for (; m < steps; ++m) {
         Phases sum = {};
@@ -95,6 +99,36 @@ void CScopeView::Interpolate4(const float* x, float* u, int n) {
             sum += kernel[t] * newest[-t];
         std::memcpy(u + 4 * m, &sum, sizeof sum);
     }
+}
+
+// Scale of each of n values, eight at a time where all eight land within +-2^30 pixels: there the
+// truncation to 32 bits equals the 64-bit one and the rounding is Scale's, in a loop the compiler
+// vectorises. Other groups (and the last few values) go through Scale itself.
+void CScopeView::ScaleAll(const float* u, int n, int32_t* w) const {
+    constexpr int kGroup = 8;
+    constexpr double kLimit = 0x1p30;
+    const double gain = m_gain, unit = m_unitPixels;
+    int i = 0;
+    for (; i + kGroup <= n; i += kGroup) {
+        double x[kGroup];
+        bool inRange = true;
+        for (int j = 0; j < kGroup; ++j) {
+            x[j] = static_cast<double>(u[i + j]) * gain * unit / 65536.0;
+            inRange &= x[j] > -kLimit && x[j] < kLimit;
+        }
+        if (!inRange) {
+            for (int j = 0; j < kGroup; ++j)
+                w[i + j] = Scale(u[i + j]);
+            continue;
+        }
+        for (int j = 0; j < kGroup; ++j) {
+            const int32_t whole = static_cast<int32_t>(x[j]);
+            const double rest = x[j] - static_cast<double>(whole);
+            w[i + j] = whole + (rest >= 0.5) - (rest <= -0.5);
+        }
+    }
+    for (; i < n; ++i)
+        w[i] = Scale(u[i]);
 }
 
 // The newest four rising crossings below the top of the range, each with its step s[j - 1] - s[j];
@@ -185,8 +219,7 @@ int CScopeView::ComputeInterpolatedTrace(int d) {
         count = OutputsOf(inputs);
     }
     int32_t* w = m_scaledPoints.data();
-    for (int i = 0; i < count; ++i)
-        w[i] = Scale(u[i]);
+    ScaleAll(u, count, w);
 
     const int j = Crossing(w, std::min(count, kCrossingSearch));
     const int points = std::min((count - j) / a, kScopeMaxTracePoints);
@@ -212,52 +245,77 @@ int CScopeView::ComputeInterpolatedTrace(int d) {
 }
 
 void CScopeView::DrawTrace() {
-    PutGraticuleBack(false);
     const int points = ComputeTrace(FindTrigger());
     DrawTracePoints(std::min(points, m_traceLength));
     m_app.m_scopeDataReady = 0;
 }
 
-// From the zero line at x0 to the first point (a vertical run), then from point to point a column at
-// a time; points outside the area are clipped.
-void CScopeView::DrawTracePoints(int count) {
-    if (count <= 0 || m_hdcComposite.isNull()) return;
-    const QRgb red = SharedDrawingObjects().m_pens[kSlotCurve].color().rgb();
+// The rows of each column the trace of count points draws, clipped to the composite: from the zero
+// line at x0 to the first point (a vertical run), then from point to point a column at a time. The
+// parts that fall in one column join into one run through the point there.
+void CScopeView::TraceRuns(int count, std::vector<PaneDamage::Rows>& runs) const {
+    const int width = m_hdcComposite.width(), height = m_hdcComposite.height();
+    runs.assign(width, PaneDamage::Rows{height, -1});
+    if (count <= 0) return;
+    auto add = [&](int column, int top, int bottom) {
+        top = std::max(top, 0);
+        bottom = std::min(bottom, height - 1);
+        if (column < 0 || column >= width || top > bottom) return;
+        PaneDamage::Rows& run = runs[column];
+        run = {std::min(run.top, top), std::max(run.bottom, bottom)};
+    };
     auto yOf = [this](int32_t offset) { return m_areaHeight - (m_zeroLevel + offset); };
     const int zeroY = m_areaHeight - m_zeroLevel;
     const int firstY = yOf(m_tracePoints[0]);
-    if (firstY != zeroY) {
-        const int top = std::min(zeroY, firstY + 1), bottom = std::max(zeroY, firstY - 1);
-        FillColumn(m_hdcComposite, m_traceX0, top, bottom, red);
-        m_traceDrawn.AddSpan(m_traceX0, m_traceX0, top, bottom);
-    }
-    const PixelRows pixels(m_hdcComposite);
-    for (int k = 0; k + 1 < count; ++k) {
-        const int x = m_traceX0 + k, from = yOf(m_tracePoints[k]), to = yOf(m_tracePoints[k + 1]);
-        DrawColumnStep(pixels, x, from, to, red);
-        m_traceDrawn.AddSpan(x, x + 1, std::min(from, to), std::max(from, to));
-    }
-    m_changed.Merge(m_traceDrawn);
+    if (firstY != zeroY) add(m_traceX0, std::min(zeroY, firstY + 1), std::max(zeroY, firstY - 1));
+    for (int k = 0; k + 1 < count; ++k)
+        ColumnStep(m_traceX0 + k, yOf(m_tracePoints[k]), yOf(m_tracePoints[k + 1]), add);
 }
 
-// The composite back to the bare graticule: only the pixels the last trace drew when the composite is
-// known to hold the graticule and that trace (the same two images since), all of it otherwise or when
-// asked (a graticule made anew).
-void CScopeView::PutGraticuleBack(bool whole) {
-    const bool known = !whole && m_traceKnown && m_traceOnComposite == m_hdcComposite.constBits() &&
-                       m_traceOnGraticule == m_hdcGraticule.constBits() &&
-                       m_hdcComposite.size() == m_hdcGraticule.size() &&
-                       m_hdcComposite.size() == QSize(m_measuredWidth, m_measuredHeight);
-    if (!known) {
-        m_traceDrawn.Reset(m_measuredWidth, m_measuredHeight);
-        m_changed.Reset(m_measuredWidth, m_measuredHeight);
-        CopyImage(m_hdcComposite, 0, 0, m_hdcGraticule);
-        m_changed.AddAll();
-    } else {
-        m_traceDrawn.CopyPixels(m_hdcComposite, QPoint(0, 0), m_hdcGraticule);
-        m_changed.Merge(m_traceDrawn);
-        m_traceDrawn.Clear();
+// The new trace over the old one: in each column only the rows that only one of them covers change,
+// to the trace's red or back to the graticule's pixel. A steady signal's trace changes few rows, and
+// those are all that is written and repainted.
+void CScopeView::DrawTracePoints(int count) {
+    if (m_hdcComposite.isNull()) return;
+    const QRgb red = SharedDrawingObjects().m_pens[kSlotCurve].color().rgb();
+    if (!TraceKnown(red)) PutGraticuleBack();
+    TraceRuns(count, m_newRuns);
+    const PixelRows pixels(m_hdcComposite);
+    const uchar* const graticule = m_hdcGraticule.constBits();
+    const qsizetype graticuleStride = m_hdcGraticule.bytesPerLine();
+    for (int x = 0; x < pixels.width; ++x) {
+        const PaneDamage::Rows old = m_traceRuns[x], now = m_newRuns[x];
+        if (old.top == now.top && old.bottom == now.bottom) continue;
+        int first = pixels.height, last = -1;
+        for (int y = std::min(old.top, now.top); y <= std::max(old.bottom, now.bottom); ++y) {
+            const bool inOld = y >= old.top && y <= old.bottom, inNow = y >= now.top && y <= now.bottom;
+            if (inOld == inNow) continue;
+            QRgb* out = reinterpret_cast<QRgb*>(pixels.bits + y * pixels.stride) + x;
+            *out = inNow ? red : reinterpret_cast<const QRgb*>(graticule + y * graticuleStride)[x];
+            first = std::min(first, y);
+            last = y;
+        }
+        m_changed.AddSpan(x, x, first, last);
     }
+    std::swap(m_traceRuns, m_newRuns);
+    m_traceColour = red;
+}
+
+// Whether the composite holds the graticule and the last trace's runs in colour: the same two images
+// since the graticule was last copied in whole, of the current size.
+bool CScopeView::TraceKnown(QRgb colour) const {
+    return m_traceKnown && m_traceColour == colour && m_traceOnComposite == m_hdcComposite.constBits() &&
+           m_traceOnGraticule == m_hdcGraticule.constBits() && m_hdcComposite.size() == m_hdcGraticule.size() &&
+           m_hdcComposite.size() == QSize(m_measuredWidth, m_measuredHeight) &&
+           static_cast<int>(m_traceRuns.size()) == m_hdcComposite.width();
+}
+
+// The composite back to the bare graticule, all of it, with no trace on it.
+void CScopeView::PutGraticuleBack() {
+    m_changed.Reset(m_measuredWidth, m_measuredHeight);
+    CopyImage(m_hdcComposite, 0, 0, m_hdcGraticule);
+    m_changed.AddAll();
+    m_traceRuns.assign(m_hdcComposite.width(), PaneDamage::Rows{m_hdcComposite.height(), -1});
     m_traceKnown = true;
     m_traceOnComposite = m_hdcComposite.constBits();
     m_traceOnGraticule = m_hdcGraticule.constBits();

@@ -113,7 +113,7 @@ bool CScopeView::Compose() {
         m_blit = true;
     }
     if (m_blit) {
-        PutGraticuleBack(true);
+        PutGraticuleBack();
         m_blit = false;
     }
     if (m_app.m_scopeDataReady && TraceAllowed()) DrawTrace();

@@ -81,6 +81,8 @@ class CScopeView {
     static void Interpolate4(const float* x, float* u, int n);
     // A value in sample units as a pixel offset at the current gain, rounded half away from zero.
     int32_t Scale(double v) const;
+    // Scale of each of u[0..n-1] into w.
+    void ScaleAll(const float* u, int n, int32_t* w) const;
 
     // Whether the trace may be drawn now; the panel answers from the main window.
     virtual bool TraceAllowed() const { return true; }
@@ -120,15 +122,19 @@ class CScopeView {
     void ClearChanged() { m_changed.Clear(); }
 
   private:
-    void PutGraticuleBack(bool whole);
+    void PutGraticuleBack();
+    bool TraceKnown(QRgb colour) const;
     int ComputePlainTrace(int d);
     int ComputeInterpolatedTrace(int d);
     void DrawTracePoints(int count);
+    void TraceRuns(int count, std::vector<PaneDamage::Rows>& runs) const;
 
-    // The pixels the last trace drew over the graticule, and whether the composite holds just the
-    // graticule and them: known after a whole copy of the graticule, checked against both images'
-    // buffers in case either was replaced since.
-    PaneDamage m_traceDrawn;
+    // The rows the last trace drew in each column (one run each), in m_traceColour, and whether the
+    // composite holds just the graticule and them: known after a whole copy of the graticule, checked
+    // against both images' buffers in case either was replaced since.
+    std::vector<PaneDamage::Rows> m_traceRuns;
+    std::vector<PaneDamage::Rows> m_newRuns;  // the next trace's, before it is drawn
+    QRgb m_traceColour = 0;
     PaneDamage m_changed;
     bool m_traceKnown = false;
     const uchar* m_traceOnComposite = nullptr;

@@ -1,6 +1,7 @@
 // The scope's picture without a window: graticule labels and lines probed on the image, the trigger,
 // the trace of every time base with and without interpolation, and the interpolator's kernel.
 #include <complex>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -248,6 +249,66 @@ TEST_F(ScopeViewTest, ASineIsTriggeredOnARisingZeroCrossing) {
         }
 }
 
+// Scaling a run of values gives each one's Scale at every gain: values at and beside the half-pixel
+// steps, full scale, huge, infinite and not-a-number ones among ordinary ones, in runs of every length
+// round the groups of eight.
+TEST_F(ScopeViewTest, ScalingARunIsScalingEachValue) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> level(-40000.0f, 40000.0f);
+    std::vector<float> values(203);
+    for (float& v : values) v = level(random);
+    const float odd[] = {0.0f, -0.0f, 256.0f, -256.0f, 255.99998f, 32768.0f, -32768.0f, 1e12f, -1e12f,
+                         std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (size_t i = 0; i < std::size(odd); ++i)
+        values[7 + 17 * i] = odd[i];
+    for (int gain = 0; gain < kScopeGains; ++gain) {
+        view->SetGainIndex(gain);
+        for (size_t i = 0; i < 40; ++i)  // 0.5 pixel and its neighbours at this gain
+            values[160 + i] = (static_cast<float>(i / 2) + 0.5f) * 65536.0f / (view->m_gain * 128.0f) *
+                              (i % 2 ? 1.0f : -1.0f) * (i % 4 < 2 ? 1.0f : 1.0000001f);
+        for (int n : {0, 5, 8, 15, 16, 203}) {
+            std::vector<int32_t> scaled(n + 1, -7);
+            view->ScaleAll(values.data(), n, scaled.data());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(scaled[i], view->Scale(values[i])) << "gain " << gain << " value " << values[i];
+            EXPECT_EQ(scaled[n], -7);
+        }
+    }
+}
+
+// Trace after trace, each drawn over the last one: the composite is the one a view that never drew
+// before gives for the same samples (tones in range and clipped at both edges, silence, a tone late in
+// the samples), and the same samples drawn again change no pixel and leave nothing to repaint.
+TEST_F(ScopeViewTest, EachTraceOverTheLastIsTheTraceDrawnAlone) {
+    const struct {
+        double cyclesPerSample, amplitude;
+    } traces[] = {{0.021, 16384.0}, {0.0213, 15000.0}, {0.05, 32000.0}, {0.004, 900.0},
+                  {0.021, 0.0},     {0.3, 30000.0},    {0.0011, 24000.0}};
+    for (int timeBase : {0, 2, 5})
+        for (bool interpolation : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "time base " << timeBase << " interpolation " << interpolation);
+            Settings(timeBase, 2, interpolation);
+            for (const auto& t : traces) {
+                SCOPED_TRACE(t.cyclesPerSample);
+                Sine(t.cyclesPerSample, t.amplitude);
+                Paint();
+                CScopeView alone(*app);
+                alone.SetTimeBaseIndex(timeBase);
+                alone.SetGainIndex(2);
+                alone.m_interpolation = view->m_interpolation;
+                alone.m_samples = view->m_samples;
+                app->m_scopeDataReady = 1;
+                ASSERT_TRUE(alone.Compose());
+                ASSERT_EQ(view->m_hdcComposite, alone.m_hdcComposite);
+
+                view->ClearChanged();
+                Paint();
+                EXPECT_TRUE(view->Changed().Empty());
+                EXPECT_EQ(view->m_hdcComposite, alone.m_hdcComposite);
+            }
+        }
+}
+
 // The kernel as typed: each phase sums to 1.007 .. 1.019, and as one 128-tap filter at four times the
 // input rate it is flat to 0.44 of the input rate, -9 dB at 0.5 and about 46 dB down (45.6 at worst)
 // from 0.56.
@@ -293,7 +354,7 @@ TEST(ScopeInterpolator, EachValueIsItsPhasesTapsSummedInTurn) {
                                1e-41f};
         in[i] = kinds[(i / 37) % 5];
     }
-    for (int n : {31, 32, 33, 34, 100, 301}) {
+    for (int n : {31, 32, 33, 34, 35, 38, 100, 301}) {
         std::vector<float> out(4 * n, -1.0f);
         CScopeView::Interpolate4(in.data(), out.data(), n);
         for (int m = 0; m + kScopeInterpTaps <= n; ++m)
