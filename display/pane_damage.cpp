@@ -133,12 +133,10 @@ int PaneDamage::Left(int run) const {
 }
 
 QRegion PaneDamage::Region() const {
-    if (m_whole) return QRegion(0, 0, m_width, m_height);
+    Rects(m_regionRects);
     QRegion region;
-    for (int layer = 0; layer < kLayers; ++layer)
-        ForEachRect(static_cast<Layer>(layer), [&](const QRect& r) { region += r; });
-    for (int i = 0; i < m_rectCount; ++i)
-        region += m_rects[i];
+    for (const QRect& r : m_regionRects)
+        region += r;
     return region;
 }
 

@@ -91,4 +91,5 @@ class PaneDamage {
     int m_rectCount = 0;
     bool m_whole = false;  // the whole surface (also when the rectangles overflow the array)
     mutable std::vector<std::pair<int, int>> m_spans;  // ForEachRect's rows per run, kept for its next call
+    mutable std::vector<QRect> m_regionRects;          // Region's rectangles, kept for its next call
 };

@@ -53,18 +53,6 @@ void FillColumn(const PixelRows& image, int x, int top, int bottom, QRgb pixel) 
         *reinterpret_cast<QRgb*>(row) = pixel;
 }
 
-void CopyColumn(QImage& image, const QImage& source, int x, int top, int bottom) {
-    if (x < 0 || x >= image.width() || x >= source.width()) return;
-    top = std::max(top, 0);
-    bottom = std::min({bottom, image.height() - 1, source.height() - 1});
-    if (top > bottom) return;
-    const qsizetype to = image.bytesPerLine(), from = source.bytesPerLine();
-    uchar* out = image.bits() + top * to + static_cast<qsizetype>(x) * 4;
-    const uchar* in = source.constBits() + top * from + static_cast<qsizetype>(x) * 4;
-    for (int y = top; y <= bottom; ++y, out += to, in += from)
-        *reinterpret_cast<QRgb*>(out) = *reinterpret_cast<const QRgb*>(in);
-}
-
 void DrawColumnStep(const PixelRows& image, int x, int from, int to, QRgb pixel) {
     ColumnStep(x, from, to, [&](int column, int top, int bottom) { FillColumn(image, column, top, bottom, pixel); });
 }

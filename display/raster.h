@@ -37,9 +37,6 @@ inline void FillColumn(QImage& image, int x, int top, int bottom, QRgb pixel) {
     FillColumn(PixelRows(image), x, top, bottom, pixel);
 }
 
-// Pixels (x, top) to (x, bottom) inclusive copied from the same pixels of source; clipped to both
-// images, which are RGB32.
-void CopyColumn(QImage& image, const QImage& source, int x, int top, int bottom);
 
 // One segment of a curve drawn a column at a time, from (x, from) to (x + 1, to), covering its first
 // point and stopping short of its second, so consecutive segments draw each join once: a step of at

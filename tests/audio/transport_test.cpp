@@ -104,6 +104,14 @@ class TransportTest : public ::testing::Test {
 
     TransportState State() const { return m_transport->State(); }
 
+    // Opens the input and records it to take until a quarter of a second (48 kHz, 16-bit stereo) has
+    // come in.
+    void RecordAQuarterSecond(const std::string& take) {
+        ASSERT_TRUE(m_transport->OpenInput().Ok());
+        ASSERT_TRUE(m_transport->StartRecording(take.c_str()).Ok());
+        ASSERT_TRUE(WaitUntil([&] { return m_wave->m_recBytes > 48000u * 4 / 4; }, 2000ms));
+    }
+
     std::string m_dir;
     AnalysisSettings m_settings;
     std::unique_ptr<Cfft> m_fft;
@@ -411,10 +419,8 @@ TEST_F(TransportTest, AStormOfOutputChangesLeavesTheStreamsRunning) {
 // The input's device vanishes for 1.5 s during a recording: the capture is reopened when it returns,
 // the recording goes on, and the time it was gone is shown while it lasts and reported at the end.
 TEST_F(TransportTest, AVanishedInputIsReopenedAndItsGapReported) {
-    ASSERT_TRUE(m_transport->OpenInput().Ok());
     const std::string take = m_dir + "/take.wav";
-    ASSERT_TRUE(m_transport->StartRecording(take.c_str()).Ok());
-    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_recBytes > 48000u * 4 / 4; }, 2000ms));
+    ASSERT_NO_FATAL_FAILURE(RecordAQuarterSecond(take));
     VirtualInputFaults().Vanish(1500);
     ASSERT_TRUE(WaitUntil([&] { return State().inputGoneMs > 0; }, 1000ms));
     EXPECT_TRUE(State().inputOpen);  // gone for now, not closed
@@ -433,10 +439,8 @@ TEST_F(TransportTest, AVanishedInputIsReopenedAndItsGapReported) {
 // A capture that stalls (the device stays, nothing comes) is reopened like one that vanished: the old
 // device gives its blocks back on its reset and closes at once, and the new one takes them.
 TEST_F(TransportTest, AStalledInputIsReopenedAndTheOldDeviceReleased) {
-    ASSERT_TRUE(m_transport->OpenInput().Ok());
     const std::string take = m_dir + "/take.wav";
-    ASSERT_TRUE(m_transport->StartRecording(take.c_str()).Ok());
-    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_recBytes > 48000u * 4 / 4; }, 2000ms));
+    ASSERT_NO_FATAL_FAILURE(RecordAQuarterSecond(take));
     VirtualInputFaults().Stall(600);
     ASSERT_TRUE(WaitUntil([&] { return m_wave->m_inReopens >= 1u; }, 5000ms));
     const uint32_t after = m_wave->m_recBytes;
