@@ -100,7 +100,7 @@ void BM_DrawSpectrum(benchmark::State& state) {
 // gives them, each drawn over the previous one and the rectangles round its changed pixels copied
 // into a window-sized image, as the window shows them. Arguments: peak labels; caches cold (1: 16 MB
 // of other memory written between spectra, untimed, as the rest of the program and the display
-// server do in the 33 ms between two spectra).
+// server do in the 33 ms between two spectra); the peak hold on (1) or off (0).
 void BM_NoisySpectrumToScreen(benchmark::State& state) {
     EnsureGuiApplication();
     auto app = MakeApp(48000, 8192, false);
@@ -123,6 +123,7 @@ void BM_NoisySpectrumToScreen(benchmark::State& state) {
     }
     CSpectrumPane pane(*app);
     pane.m_nbPeakLabels = static_cast<int>(state.range(0));
+    pane.SetPeakHold(state.range(2) != 0);
     pane.OnPaint();
     QImage screen(1202, 653, QImage::Format_RGB32);
     screen.fill(Qt::gray);
@@ -293,7 +294,12 @@ BENCHMARK(BM_AcquisitionTick)
     ->Args({8192, 0})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawSpectrum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NoisySpectrumToScreen)->Args({0, 0})->Args({4, 0})->Args({4, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoisySpectrumToScreen)
+    ->Args({0, 0, 0})
+    ->Args({4, 0, 0})
+    ->Args({4, 1, 0})
+    ->Args({4, 0, 1})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SteadyLabels)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoiseFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

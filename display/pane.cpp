@@ -115,6 +115,7 @@ void CSpectrumPane::CopySheetToPane() {
     m_drawnKnown = false;
     if (m_sheetSurface.isNull() || m_paneSurface.isNull()) return;
     m_barOnPane.assign(m_paneSurface.width(), 0);
+    ForgetHoldTrace();
     m_changed.Reset(m_paneSurface.width(), m_paneSurface.height());
     m_changed.AddAll();
     if (m_sheetSurface.size() == m_paneSurface.size() && m_sheetSurface.format() == m_paneSurface.format()) {

@@ -30,6 +30,7 @@
 #include "display/surface_host.h"
 #include "display/trace_average.h"
 
+class BarPainter;
 class GlyphCells;
 
 inline constexpr int kPaneColumns = 1024;  // column records; at most 939 are drawn
@@ -267,6 +268,8 @@ class CSpectrumPane {
     bool CreateSheetSurface();
     void CopySheetToPane();
     void PutBarsOnSheet();
+    // Puts rows of a pane column back to the sheet's and the new bars' pixels (after PutBarsOnSheet).
+    BarPainter MakeBarPainter();
     void NoteDrawn();
     bool PaneHoldsSheetAndDrawn() const;
     void ReadRange(bool firstEntry);
@@ -286,6 +289,10 @@ class CSpectrumPane {
     // After the column envelope: the hold raised over columns first..last; then its trace drawn.
     void RaiseHold(int first, int last);
     void DrawHoldTrace(int first, int last);
+    // The hold trace's rows in each pixel column into m_holdRows (none where nothing is held).
+    void MeasureHoldTrace(int first, int last);
+    // The pane holds no hold trace (after a whole copy of the sheet).
+    void ForgetHoldTrace();
     // The markers as thin lines over the curve, each with its letter at the top.
     void DrawMarkers();
     // The drawn spectrum that holds frequencyHz, its bin width and the level there in display units.
@@ -322,6 +329,13 @@ class CSpectrumPane {
     std::vector<int> m_barOnPane;   // per pixel column, the height of the bar the pane shows there
     std::vector<int> m_barTop;      // per pixel column, the top row of the new bar (below the baseline: none)
     std::vector<PaneDamage::Rows> m_barMoved;  // per pixel column, the rows between the old and new tops
+    // The hold trace stays on the pane like the bars: per pixel column, the rows it was drawn over
+    // (before the bars' tops clipped it), the rows of the new one, and the rows PutBarsOnSheet put back
+    // (kept only while a trace stands on the pane).
+    std::vector<PaneDamage::Rows> m_holdOnPane;
+    std::vector<PaneDamage::Rows> m_holdRows;
+    std::vector<PaneDamage::Rows> m_repainted;
+    bool m_holdShown = false;  // some column of m_holdOnPane holds rows
     bool m_drawnKnown = false;
     const uchar* m_drawnPaneBits = nullptr;
     const uchar* m_drawnSheetBits = nullptr;

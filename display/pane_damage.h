@@ -13,6 +13,7 @@
 #include <QRegion>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,19 @@ class PaneDamage {
     struct Rows {
         int top, bottom;
         bool Empty() const { return top > bottom; }
+        // Both empty, or the same rows.
+        bool Same(Rows other) const {
+            return Empty() ? other.Empty() : top == other.top && bottom == other.bottom;
+        }
+        // Whether the two share a row.
+        bool Meets(Rows other) const {
+            return !Empty() && !other.Empty() && top <= other.bottom && other.top <= bottom;
+        }
     };
+    // The smallest run of rows holding both.
+    static Rows Hull(Rows a, Rows b) { return {std::min(a.top, b.top), std::max(a.bottom, b.bottom)}; }
+    // No rows, whatever the surface's height.
+    static constexpr Rows kNoRows{INT_MAX, INT_MIN};
 
     enum Layer { kBars, kOver, kLayers };
 

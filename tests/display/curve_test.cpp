@@ -17,7 +17,32 @@ bool SameImage(const QImage& a, const QImage& b) {
     return a.size() == b.size() && std::memcmp(a.constBits(), b.constBits(), a.sizeInBytes()) == 0;
 }
 
-using Curve = PaneTest;
+// Pixels that differ between before and after and lie outside the repainted region.
+int ChangedOutside(const QImage& before, const QImage& after, const QRegion& repainted) {
+    int outside = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            outside += before.pixel(x, y) != after.pixel(x, y) && !repainted.contains(QPoint(x, y));
+    return outside;
+}
+
+int Area(const QRegion& region) {
+    int area = 0;
+    for (const QRect& r : region)
+        area += r.width() * r.height();
+    return area;
+}
+
+class Curve : public PaneTest {
+  protected:
+    // A new pane at 48 kHz, N = 8192, with the floor line shown, for drawings compared with others.
+    void ConfigureRedraw(bool logLayout, bool linearAmp) {
+        Configure(48000, 8192, 1, logLayout);
+        app->m_linearAmp = linearAmp ? 1 : 0;
+        app->m_noiseFloorDisp = 1;
+        pane = std::make_unique<CSpectrumPane>(*app);
+    }
+};
 
 TEST_F(Curve, BarsStandOnePixelRightOfTheirColumnAndPeakMarksOnIt) {
     Configure(48000, 2048);    // one column per bin
@@ -289,10 +314,7 @@ TEST_F(Curve, ASpectrumDrawnOverThePreviousOneEqualsOneDrawnOverTheSheet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Configure(48000, 8192, 1, c.logLayout);
-        app->m_linearAmp = c.linearAmp ? 1 : 0;
-        app->m_noiseFloorDisp = 1;
-        pane = std::make_unique<CSpectrumPane>(*app);
+        ConfigureRedraw(c.logLayout, c.linearAmp);
         auto wholeCopy = std::make_unique<CSpectrumPane>(*app);
         for (CSpectrumPane* p : {pane.get(), wholeCopy.get()}) {
             p->m_nbPeakLabels = c.labels;
@@ -318,15 +340,68 @@ TEST_F(Curve, ASpectrumDrawnOverThePreviousOneEqualsOneDrawnOverTheSheet) {
         EXPECT_TRUE(SameImage(pane->m_paneSurface, wholeCopy->m_paneSurface));
 
         const QRegion changed = pane->TakeChangedRegion();
-        int outside = 0;
-        for (int y = 0; y < before.height(); ++y)
-            for (int x = 0; x < before.width(); ++x)
-                outside += before.pixel(x, y) != pane->m_paneSurface.pixel(x, y) && !changed.contains(QPoint(x, y));
-        EXPECT_EQ(outside, 0);
-        int area = 0;
-        for (const QRect& r : changed)
-            area += r.width() * r.height();
-        EXPECT_LT(area, 1028 * 582 / 2);
+        EXPECT_EQ(ChangedOutside(before, pane->m_paneSurface, changed), 0);
+        EXPECT_LT(Area(changed), 1028 * 582 / 2);
+    }
+}
+
+// The peak-hold trace stays on the pane from one spectrum to the next, like the bars. Over a run of
+// noisy spectra, with the floor line, labels and markers drawn over it, bars that reach past it and fall
+// back, a new tone that raises it and the hold switched off and on again, each spectrum must equal one
+// drawn over a whole copy of the sheet, and the repainted region must hold every pixel that changed. A
+// trace that did not move changes nothing on the screen: the same spectrum drawn again repaints what
+// it would without the hold.
+TEST_F(Curve, AHoldTraceKeptOnThePaneEqualsOneDrawnOverTheSheet) {
+    struct Case {
+        const char* name;
+        bool logLayout, linearAmp;
+    };
+    for (const Case& c : {Case{"linear layout", false, false}, Case{"log layout", true, false},
+                          Case{"linear amplitude", false, true}}) {
+        SCOPED_TRACE(c.name);
+        ConfigureRedraw(c.logLayout, c.linearAmp);
+        auto wholeCopy = std::make_unique<CSpectrumPane>(*app);
+        auto noHold = std::make_unique<CSpectrumPane>(*app);
+        const std::vector<CSpectrumPane*> panes = {pane.get(), wholeCopy.get(), noHold.get()};
+        for (CSpectrumPane* p : panes) {
+            p->m_nbPeakLabels = 4;
+            p->SetPeakHold(p != noHold.get());
+            ASSERT_TRUE(p->OnPaint());
+        }
+        auto spectrum = [&](int step) {
+            if (step == 4 || step == 5) Analyse({{1000.0, 20000.0}, {9000.0, 900.0}});
+            else Analyse({{1000.0 + step, 20000.0}});
+            std::mt19937 rng(step % 6 + 1);  // from step 6 on the same noise again: a steady hold
+            const bool tall = step % 3 == 0;  // bars that reach past the held noise, then fall back
+            std::uniform_real_distribution<double> level(tall ? 60.0 : 120.0, tall ? 230.0 : 190.0);
+            for (double* sp : {app->m_fft.m_specFull, app->m_fft.m_specDiv4, app->m_fft.m_specDiv16})
+                for (int k = 1; k < app->m_fftLength / 2; ++k) sp[k] = std::max(sp[k], level(rng));
+        };
+        for (int step = 0; step < 14; ++step) {
+            SCOPED_TRACE(step);
+            if (step == 8 || step == 10)
+                for (CSpectrumPane* p : {pane.get(), wholeCopy.get()}) p->SetPeakHold(step == 10);
+            spectrum(step);
+            const QImage before = pane->m_paneSurface.copy();
+            wholeCopy->m_paneSurface = QImage(wholeCopy->m_paneSurface.size(), QImage::Format_RGB32);
+            for (CSpectrumPane* p : panes) p->DrawSpectrum();
+            if (step == 2) {
+                for (CSpectrumPane* p : panes)
+                    for (int x : {200, 600}) ASSERT_TRUE(p->PlaceMarker(QPoint(x, 300)));
+            }
+            ASSERT_TRUE(SameImage(pane->m_paneSurface, wholeCopy->m_paneSurface));
+
+            EXPECT_EQ(ChangedOutside(before, pane->m_paneSurface, pane->TakeChangedRegion()), 0);
+        }
+
+        auto repaintedArea = [&](CSpectrumPane& p) {
+            spectrum(13);
+            p.DrawSpectrum();
+            p.TakeChangedRegion();
+            p.DrawSpectrum();
+            return Area(p.TakeChangedRegion());
+        };
+        EXPECT_EQ(repaintedArea(*pane), repaintedArea(*noHold));
     }
 }
 
