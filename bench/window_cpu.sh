@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Whole-program cost of the spectrum display: varnel runs on a private X server for SECONDS (20),
 # playing a generated WAV file through the virtual output with the spectrum running, and reports the
-# paints it drew and the process's processor time per drawn spectrum and as a share of one core.
+# paints it drew and the process's processor time per drawn spectrum and as a share of one core, with
+# its user part and the process's context switches per spectrum (its threads' sleeps and preemptions).
+# On a shared machine the kernel's part drifts with the other guests; the count of switches does not,
+# and the user part less (the kernel splits the time between the two by sampling at its ticks, so a
+# single run's split is coarse: compare medians).
 # Settings: the defaults (48 kHz, linear, N = 8192, 4 labels), the heaviest (192 kHz, log layout,
 # N = 16384, 16 labels), and the heaviest with the scope panel open (opened before the file, so it is
 # open for the whole measurement), the defaults with the readings panel open, and the defaults with the
@@ -39,14 +43,20 @@ run_case() {
     cat "$config/varnel.log" >&2
     return 1
   fi
-  awk -v name="$name" -v shares="$work/$name.shares" '
+  awk -v name="$name" -v shares="$work/$name.shares" -v users="$work/$name.users" -v switches="$work/$name.switches" '
     { v[$1] = $2 }
     END {
       share = 100 * v["cpu_seconds"] / v["seconds"]
-      printf "%-14s %5d spectra in %.1f s (%.1f/s): %.3f ms of CPU per spectrum, %.2f %% of one core\n",
+      user = 1000 * v["user_seconds"] / v["paints"]
+      woken = (v["voluntary_switches"] + v["involuntary_switches"]) / v["paints"]
+      printf "%-14s %5d spectra in %.1f s (%.1f/s): %.3f ms of CPU per spectrum (%.3f user), %.2f %% of one core;" \
+        " %.2f sleeps and %.2f preemptions per spectrum\n",
         name, v["paints"], v["seconds"], v["paints"] / v["seconds"],
-        1000 * v["cpu_seconds"] / v["paints"], share
+        1000 * v["cpu_seconds"] / v["paints"], user, share,
+        v["voluntary_switches"] / v["paints"], v["involuntary_switches"] / v["paints"]
       printf "%.2f\n", share >> shares
+      printf "%.3f\n", user >> users
+      printf "%.2f\n", woken >> switches
     }' "$config/stats"
 }
 
@@ -64,6 +74,10 @@ for _ in $(seq "$runs"); do
   case_twice default+avg16+hold 48000 0 SpectrumAveraging=2 PeakHold=1
   case_twice heaviest 192000 0 "${heaviest[@]}"
   case_twice heaviest+scope 192000 scope "${heaviest[@]}"
+done
+for name in default default+readings default+avg16+hold heaviest heaviest+scope; do
+  echo "median of $runs runs, $name: $(median "$work/$name.shares") % of one core," \
+    "$(median "$work/$name.users") ms of user time and $(median "$work/$name.switches") context switches per spectrum"
 done
 echo "median of $runs runs, % of one core: default $(median "$work/default.shares"),"\
   "default with the readings open $(median "$work/default+readings.shares")," \

@@ -5,8 +5,8 @@
 
 namespace {
 
-double CpuSeconds(const rusage& u) {
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+double Seconds(const timeval& t) {
+    return t.tv_sec + t.tv_usec / 1e6;
 }
 
 }  // namespace
@@ -29,9 +29,16 @@ void PaintStats::Report() {
     rusage now{};
     getrusage(RUSAGE_SELF, &now);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    const double cpu = CpuSeconds(now) - CpuSeconds(m_startUsage);
+    const double user = Seconds(now.ru_utime) - Seconds(m_startUsage.ru_utime);
+    const double system = Seconds(now.ru_stime) - Seconds(m_startUsage.ru_stime);
+    // On a shared machine the kernel's part (wake-ups, system calls) drifts with the other guests; the
+    // count of the threads' sleeps and preemptions does not.
     if (FILE* f = std::fopen(m_path.c_str(), "w")) {
-        std::fprintf(f, "paints %ld\nseconds %.3f\ncpu_seconds %.4f\n", m_paints - 1, wall, cpu);
+        std::fprintf(f,
+                     "paints %ld\nseconds %.3f\ncpu_seconds %.4f\nuser_seconds %.4f\nsystem_seconds %.4f\n"
+                     "voluntary_switches %ld\ninvoluntary_switches %ld\n",
+                     m_paints - 1, wall, user + system, user, system, now.ru_nvcsw - m_startUsage.ru_nvcsw,
+                     now.ru_nivcsw - m_startUsage.ru_nivcsw);
         std::fclose(f);
     }
 }

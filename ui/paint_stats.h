@@ -1,8 +1,9 @@
 #pragma once
 // What the spectrum display costs, for the whole-program benchmark: when the environment names a file
 // in VARNEL_PAINT_STATS, the window counts the paints the tick asked for and, at the end of the run,
-// writes how many there were, over how long, and how much processor time the whole process used
-// meanwhile (from the first such paint). Nothing is measured otherwise. GUI thread.
+// writes how many there were, over how long, how much processor time the whole process used
+// meanwhile (from the first such paint), in user and system time, and how often its threads slept
+// (voluntary context switches) and were preempted. Nothing is measured otherwise. GUI thread.
 #include <sys/resource.h>
 
 #include <chrono>
