@@ -102,6 +102,7 @@ void CSpectrumPane::MeasureHoldTrace(int first, int last) {
         const int h = linear ? LinearHeight(v, zoom) : TruncToInt(v + 0.5);
         return baseline - std::clamp(h, 0, kMaxBarHeight);
     };
+    if (first >= last) return;
     for (int c = first, from = yOf(first); c < last; ++c) {
         const int to = yOf(c + 1);
         ColumnStep(x0 + c, from, to, [&](int column, int top, int bottom) {

@@ -57,12 +57,6 @@ void DrawColumnStep(const PixelRows& image, int x, int from, int to, QRgb pixel)
     ColumnStep(x, from, to, [&](int column, int top, int bottom) { FillColumn(image, column, top, bottom, pixel); });
 }
 
-void DrawColumnStepAbove(const PixelRows& image, int x, int from, int to, QRgb pixel, const int* keepFrom) {
-    ColumnStep(x, from, to, [&](int column, int top, int bottom) {
-        if (column >= 0 && column < image.width) FillColumn(image, column, top, std::min(bottom, keepFrom[column] - 1), pixel);
-    });
-}
-
 void CopyShifted(QImage& image, QPoint offset, const QImage& source, const QRect& area) {
     const QRect clipped = area & image.rect() & source.rect().translated(offset);
     if (clipped.isEmpty()) return;

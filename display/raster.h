@@ -62,9 +62,6 @@ void ColumnStep(int x, int from, int to, Fill&& fill) {
     }
 }
 void DrawColumnStep(const PixelRows& image, int x, int from, int to, QRgb pixel);
-// The same, leaving each image column's pixels from row keepFrom[column] down as they are (a line drawn
-// behind what stands there).
-void DrawColumnStepAbove(const PixelRows& image, int x, int from, int to, QRgb pixel, const int* keepFrom);
 
 // Whether area of image (inside it) holds the pixels of source, which has area's size. Both images
 // have 32 bits a pixel.
