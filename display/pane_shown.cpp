@@ -72,17 +72,17 @@ void CSpectrumPane::DrawHoldTrace(int first, int last) {
     bool shown = false;
     for (int x = 0; x < width; ++x) {
         const PaneDamage::Rows old = m_holdOnPane[x], now = m_holdRows[x];
+        if (now.Empty() && old.Empty()) continue;
         shown = shown || !now.Empty();
-        if (now.Same(old)) {
-            if (!now.Empty() && now.Meets(m_repainted[x]))
-                FillColumn(pixels, x, now.top, std::min(now.bottom, m_barTop[x] - 1), kHoldColour);
+        if (!now.Same(old)) {
+            bars.Paint(x, old);
+            for (const PaneDamage::Rows rows : {old, now})
+                if (!rows.Empty()) m_changed.AddSpan(x, x, rows.top, rows.bottom);
+            m_holdOnPane[x] = now;
+        } else if (!now.Meets(m_repainted[x])) {
             continue;
         }
-        bars.Paint(x, old);
-        if (!now.Empty()) FillColumn(pixels, x, now.top, std::min(now.bottom, m_barTop[x] - 1), kHoldColour);
-        for (const PaneDamage::Rows rows : {old, now})
-            if (!rows.Empty()) m_changed.AddSpan(x, x, rows.top, rows.bottom);
-        m_holdOnPane[x] = now;
+        FillColumn(pixels, x, now.top, std::min(now.bottom, m_barTop[x] - 1), kHoldColour);
     }
     m_holdShown = shown;
 }

@@ -261,8 +261,7 @@ void CScopeView::TraceRuns(int count, std::vector<PaneDamage::Rows>& runs) const
         top = std::max(top, 0);
         bottom = std::min(bottom, height - 1);
         if (column < 0 || column >= width || top > bottom) return;
-        PaneDamage::Rows& run = runs[column];
-        run = {std::min(run.top, top), std::max(run.bottom, bottom)};
+        runs[column] = PaneDamage::Hull(runs[column], {top, bottom});
     };
     auto yOf = [this](int32_t offset) { return m_areaHeight - (m_zeroLevel + offset); };
     const int zeroY = m_areaHeight - m_zeroLevel;
@@ -285,7 +284,7 @@ void CScopeView::DrawTracePoints(int count) {
     const qsizetype graticuleStride = m_hdcGraticule.bytesPerLine();
     for (int x = 0; x < pixels.width; ++x) {
         const PaneDamage::Rows old = m_traceRuns[x], now = m_newRuns[x];
-        if (old.top == now.top && old.bottom == now.bottom) continue;
+        if (old.Same(now)) continue;
         int first = pixels.height, last = -1;
         for (int y = std::min(old.top, now.top); y <= std::max(old.bottom, now.bottom); ++y) {
             const bool inOld = y >= old.top && y <= old.bottom, inNow = y >= now.top && y <= now.bottom;
