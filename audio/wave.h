@@ -150,7 +150,7 @@ class CWave {
     // The loop's latency probe (audio/loop_probe.h): the output device's report of a played block and
     // the input's look for the mark, on their device threads.
     void ProbePlayed(const WaveHeader* header);
-    void ProbeCaptured(const uint8_t* data, uint32_t bytes);
+    void ProbeCaptured(const uint8_t* data, uint32_t bytes, int64_t doneNs);
     LoopProbe m_probe;
 
     // ---- Device lists (GUI thread) ----

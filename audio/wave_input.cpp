@@ -213,7 +213,7 @@ void CWave::WaveInProc(AudioIn* device, AudioMessage message, uintptr_t instance
             const uint32_t bytes = header->m_bytesRecorded;
             if (!wave->m_paused) wave->WriteLoopRing(header->m_data, bytes);
             if (wave->m_probe.armed.load(std::memory_order_relaxed))
-                wave->ProbeCaptured(header->m_data, bytes);
+                wave->ProbeCaptured(header->m_data, bytes, header->m_doneNs);
             wave->FeedAnalysis(header->m_data, static_cast<int32_t>(bytes), wave->m_inFormat.m_channels,
                                wave->m_inFormat.m_bitsPerSample);
             wave->AppendRecording(header->m_data, bytes);

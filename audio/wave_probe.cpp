@@ -1,12 +1,12 @@
 // The loop's latency probe on the audio threads (audio/loop_probe.h): the output thread plays the
 // silence and marks the first loud frame of the generator, the output device's callback stamps the
-// block holding it when it comes back played, the input callback stamps the mark's return.
+// block holding it when it comes back played, the input callback stamps the mark's return. Both stamps
+// are the device's own times for the blocks, so a late wake-up of a callback adds nothing to the loop.
 #include <algorithm>
 #include <cmath>
 
 #include "audio/wave.h"
 #include "dsp/pcm_decode.h"
-#include "platform/timer_clock.h"
 
 namespace {
 
@@ -36,10 +36,10 @@ void CWave::ProbePlayed(const WaveHeader* header) {
     LoopProbe& p = m_probe;
     const int32_t block = p.outBlock.load(std::memory_order_acquire);
     if (block < 0 || header != &m_outHeaders[block] || p.playedNs.load(std::memory_order_relaxed) != 0) return;
-    p.playedNs.store(SteadyNowNs(), std::memory_order_release);
+    p.playedNs.store(header->m_doneNs, std::memory_order_release);
 }
 
-void CWave::ProbeCaptured(const uint8_t* data, uint32_t bytes) {
+void CWave::ProbeCaptured(const uint8_t* data, uint32_t bytes, int64_t doneNs) {
     LoopProbe& p = m_probe;
     if (p.resetInput.exchange(0, std::memory_order_acq_rel) != 0) p.quietRun = 0;
     // The mark is looked for once the output has queued it; until then every frame is part of the quiet.
@@ -62,7 +62,7 @@ void CWave::ProbeCaptured(const uint8_t* data, uint32_t bytes) {
         if (marked && p.quietRun >= p.quietNeeded.load(std::memory_order_relaxed)) {
             p.inFrame = f;
             p.inBlockFrames = frames;
-            p.capturedNs.store(SteadyNowNs(), std::memory_order_release);
+            p.capturedNs.store(doneNs, std::memory_order_release);
             return;
         }
         p.quietRun = 0;

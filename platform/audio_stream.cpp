@@ -185,13 +185,14 @@ WaveHeader* AudioStream::Front() {
     return m_head;
 }
 
-void AudioStream::CompleteFront(uint32_t bytesRecorded) {
+void AudioStream::CompleteFront(uint32_t bytesRecorded, int64_t doneNs) {
     WaveHeader* header = m_head;
     if (header == nullptr) return;
     m_head = header->m_next;
     if (m_head == nullptr) m_tail = nullptr;
     header->m_next = nullptr;
     if (m_direction == AudioDirection::kInput) header->m_bytesRecorded = bytesRecorded;
+    header->m_doneNs = doneNs != 0 ? doneNs : SteadyNowNs();
     // The count drops before kDone appears, so an owner that sees every header done may close.
     m_queued.fetch_sub(1, std::memory_order_relaxed);
     uint32_t flags = header->m_flags.load(std::memory_order_relaxed);

@@ -81,8 +81,9 @@ class AudioStream {
     // For the backends; device thread only.
     const WaveFormat& Format() const { return m_format; }
     WaveHeader* Front();
-    // Ends the front header: input headers get bytesRecorded, then kDone and the callback.
-    void CompleteFront(uint32_t bytesRecorded);
+    // Ends the front header: input headers get bytesRecorded, every header doneNs (the device's time
+    // for the block's last frame; 0: now), then kDone and the callback.
+    void CompleteFront(uint32_t bytesRecorded, int64_t doneNs = 0);
     // Ends every queued header (input: with 0 bytes).
     void CompleteAll();
     // The device is gone: every queued header comes back and later submissions get kAudioNoDriver.

@@ -86,13 +86,17 @@ inline constexpr uint32_t kInQueue = 16;  // the device holds the block
 
 // One block handed to a device. The owner fills the sample pointer and the length, prepares the
 // header and queues it; from then until kDone is set the device owns the header and its samples.
-// The device sets m_bytesRecorded (input) before kDone, with release ordering on m_flags, so a
-// thread that sees kDone (acquire) also sees the samples and the byte count.
+// The device sets m_bytesRecorded (input) and m_doneNs before kDone, with release ordering on
+// m_flags, so a thread that sees kDone (acquire) also sees the samples, the byte count and the stamp.
 struct WaveHeader {
     uint8_t* m_data = nullptr;
     uint32_t m_bufferLength = 0;   // bytes
     uint32_t m_bytesRecorded = 0;  // input: bytes captured into the block
     uintptr_t m_user = 0;          // the owner's value, untouched by the service
+    // When the block's last frame left the device (output) or was captured (input), on the steady
+    // clock: the device's own time for it where the backend knows it, so a late wake-up of the device
+    // thread does not move it; otherwise when the block was completed.
+    int64_t m_doneNs = 0;
     std::atomic<uint32_t> m_flags{0};
     WaveHeader* m_next = nullptr;  // the service's queue link while kInQueue is set
 
@@ -103,6 +107,7 @@ struct WaveHeader {
         m_data = nullptr;
         m_bufferLength = m_bytesRecorded = 0;
         m_user = 0;
+        m_doneNs = 0;
         m_flags.store(0, std::memory_order_relaxed);
         m_next = nullptr;
     }

@@ -35,14 +35,16 @@ class VirtualCable {
         if (m_streamingKey.exchange(key, std::memory_order_acq_rel) != key) m_data.Signal();
     }
     // Hands played bytes to a listening input of the same format; a block that does not fit is
-    // dropped whole and counted.
-    void Deliver(uint32_t key, const uint8_t* bytes, uint32_t count);
+    // dropped whole and counted. endNs: when the last of them was played, on the output's clock.
+    void Deliver(uint32_t key, const uint8_t* bytes, uint32_t count, int64_t endNs);
 
     // Input's device thread.
     void Listen(uint32_t key);  // starts listening with an empty ring
     void Unlisten() { m_listenKey.store(0, std::memory_order_release); }
     bool OutputStreaming(uint32_t key) const { return m_streamingKey.load(std::memory_order_acquire) == key; }
-    uint32_t Read(uint8_t* dest, uint32_t max);
+    // Takes up to max bytes; *endNs gets when the last byte taken was played, found from the newest
+    // delivery's stamp at bytesPerSecond (the cable adds no delay of its own).
+    uint32_t Read(uint8_t* dest, uint32_t max, uint32_t bytesPerSecond, int64_t* endNs);
     // Readable after each delivery and each change of the output's streaming state.
     int DataFd() const { return m_data.Fd(); }
     void DrainData() const { m_data.Drain(); }
@@ -51,6 +53,8 @@ class VirtualCable {
 
   private:
     VirtualCable() = default;
+    void Stamp(uint64_t pos, int64_t ns);
+    void ReadStamp(uint64_t* pos, int64_t* ns) const;
 
     static constexpr uint32_t kRingBytes = 1u << 20;  // 0.9 s at 192 kHz, 2 x 24 bits
 
@@ -61,6 +65,11 @@ class VirtualCable {
     std::atomic<uint64_t> m_writePos{0};  // bytes ever written; producer only
     std::atomic<uint64_t> m_readPos{0};   // bytes ever read; consumer only
     std::atomic<uint32_t> m_dropped{0};
+    // The newest delivery's end: its byte position and when it was played. The pair is written by the
+    // output under a sequence count (odd while it writes), which the input reads before and after.
+    std::atomic<uint32_t> m_stampSeq{0};
+    std::atomic<uint64_t> m_stampPos{0};
+    std::atomic<int64_t> m_stampNs{0};
     AudioWake m_data;
     uint8_t m_ring[kRingBytes] = {};
 };

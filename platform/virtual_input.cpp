@@ -30,9 +30,13 @@ class VirtualInput final : public AudioBackend {
         while (WaveHeader* header = stream.Front()) {
             const uint32_t frames = header->m_bufferLength / format.m_blockAlign;
             const uint32_t capacity = frames * format.m_blockAlign;
-            m_fill += cable.Read(header->m_data + m_fill, capacity - m_fill);
+            int64_t playedNs = 0;
+            const uint32_t taken = cable.Read(header->m_data + m_fill, capacity - m_fill,
+                                              format.m_samplesPerSec * format.m_blockAlign, &playedNs);
+            m_fill += taken;
+            if (taken > 0) m_lastNs = playedNs;
             if (m_fill == capacity) {
-                Complete(stream);
+                Complete(stream, m_lastNs);
                 continue;
             }
             if (cable.OutputStreaming(m_key)) {
@@ -55,7 +59,7 @@ class VirtualInput final : public AudioBackend {
             std::memset(header->m_data + m_fill, 0, capacity - m_fill);
             m_fill = capacity;
             m_captured += frames;
-            Complete(stream);
+            Complete(stream, due);
             now = SteadyNowNs();
         }
         m_starved = m_anchored;  // ran dry while the clock was running
@@ -83,10 +87,11 @@ class VirtualInput final : public AudioBackend {
     void Close(AudioStream&) override { VirtualCable::Instance().Unlisten(); }
 
   private:
-    void Complete(AudioStream& stream) {
+    // doneNs: when the block's last frame was captured (0: now).
+    void Complete(AudioStream& stream, int64_t doneNs = 0) {
         const uint32_t bytes = m_fill;
         m_fill = 0;
-        stream.CompleteFront(bytes);
+        stream.CompleteFront(bytes, doneNs);
     }
 
     const uint32_t m_key;
@@ -94,6 +99,7 @@ class VirtualInput final : public AudioBackend {
     bool m_anchored = false;
     bool m_starved = false;
     uint32_t m_fill = 0;  // bytes captured into the front header
+    int64_t m_lastNs = 0;  // when the last byte taken from the cable was played
     int64_t m_anchorNs = 0;
     uint64_t m_captured = 0;  // frames of silence captured since the anchor
     int64_t m_deadlineNs = -1;

@@ -49,10 +49,10 @@ class VirtualOutput final : public AudioBackend {
                 return;
             }
             m_played += frames;
-            cable.Deliver(m_key, header->m_data, frames * format.m_blockAlign);
+            cable.Deliver(m_key, header->m_data, frames * format.m_blockAlign, due);
             m_delivered += frames;
             stream.NotePlayed(m_delivered);
-            stream.CompleteFront(0);
+            stream.CompleteFront(0, due);
             now = SteadyNowNs();
         }
         m_starved = m_anchored;  // ran dry while the clock was running

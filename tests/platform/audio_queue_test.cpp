@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audio_test_util.h"
+#include "platform/audio_wake.h"
 #include "platform/realtime.h"
 #include "platform/virtual_devices.h"
 
@@ -184,6 +185,47 @@ TEST_F(VirtualDeviceTest, AStalledDeviceReturnsNothingUntilTheStallEndsButStillR
         ASSERT_EQ(out->Write(&headers[i]), kAudioOk);
     ASSERT_EQ(out->Reset(), kAudioOk);
     EXPECT_EQ(m_log.Count(AudioMessage::kDone), 4u);
+    EXPECT_EQ(out->Close(), kAudioOk);
+}
+
+// Each block carries the device's own time for its last frame, not the time its callback ran: blocks
+// the output played while the input was held up come back late through the cable, stamped exactly
+// as the output played them, a block's time apart; their bytes are the output's, in order.
+TEST_F(VirtualDeviceTest, BlocksThroughTheCableKeepTheTimeTheOutputPlayedThem) {
+    CallbackLog inLog;
+    AudioIn* in = nullptr;
+    ASSERT_EQ(AudioIn::Open(&in, VirtualInputId(), kStereo48k16, &LogIn, reinterpret_cast<uintptr_t>(&inLog)),
+              kAudioOk);
+    HeaderSet captured(8, kBlockBytes);
+    for (size_t i = 0; i < captured.size(); ++i) {
+        ASSERT_EQ(in->Prepare(&captured[i]), kAudioOk);
+        ASSERT_EQ(in->AddBuffer(&captured[i]), kAudioOk);
+    }
+    AudioOut* out = OpenOutput();
+    ASSERT_NE(out, nullptr);
+    HeaderSet played(8, kBlockBytes);
+    for (size_t i = 0; i < played.size(); ++i)
+        std::memset(played[i].m_data, static_cast<int>(i + 1), kBlockBytes);
+    PrepareAll(out, played);
+
+    VirtualInputFaults().Stall(150);
+    ASSERT_EQ(in->Start(), kAudioOk);
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ(out->Write(&played[i]), kAudioOk);
+    ASSERT_TRUE(m_log.WaitFor(AudioMessage::kDone, played.size()));
+    ASSERT_TRUE(inLog.WaitFor(AudioMessage::kData, captured.size()));
+    const int64_t handedBackNs = SteadyNowNs();
+
+    const int64_t blockNs = 64 * 1000000000LL / 48000;
+    for (size_t i = 0; i < captured.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(captured[i].m_data[0], i + 1);
+        EXPECT_EQ(captured[i].m_doneNs, played[i].m_doneNs);
+        if (i > 0) EXPECT_NEAR(played[i].m_doneNs - played[i - 1].m_doneNs, blockNs, 1);
+    }
+    EXPECT_GT(handedBackNs - captured[7].m_doneNs, 100'000'000) << "the input was not held up";
+    EXPECT_EQ(in->Stop(), kAudioOk);
+    EXPECT_EQ(in->Close(), kAudioOk);
     EXPECT_EQ(out->Close(), kAudioOk);
 }
 
