@@ -74,15 +74,17 @@ void BM_AcquisitionTick(benchmark::State& state) {
     }
 }
 
-// One spectrum at 48 kHz (939 columns) with the dynamic floor line and 16 labels. Argument: log layout.
+// One spectrum with the dynamic floor line and 16 labels. Arguments: log layout, rate, FFT length (at
+// 48 kHz and N = 8192, 939 columns; 192 kHz, log and N = 16384 is the heaviest setting).
 void BM_DrawSpectrum(benchmark::State& state) {
     EnsureGuiApplication();
     const bool logLayout = state.range(0) != 0;
-    auto app = MakeApp(48000, 8192, logLayout);
+    const int rate = static_cast<int>(state.range(1));
+    auto app = MakeApp(rate, static_cast<int>(state.range(2)), logLayout);
     app->m_noiseFloorDisp = 1;
-    FillRing(app->m_fft.m_ringFull, 48000.0);
-    FillRing(app->m_fft.m_ringDiv4, 12000.0);
-    FillRing(app->m_fft.m_ringDiv16, 3000.0);
+    FillRing(app->m_fft.m_ringFull, rate);
+    FillRing(app->m_fft.m_ringDiv4, rate / 4.0);
+    FillRing(app->m_fft.m_ringDiv16, rate / 16.0);
     NoWindowsHost host;
     CAcquisitionTick tick(*app, host);
     tick.Run();
@@ -293,7 +295,11 @@ BENCHMARK(BM_AcquisitionTick)
     ->Args({16384, 0})
     ->Args({8192, 0})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawSpectrum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawSpectrum)
+    ->Args({0, 48000, 8192})
+    ->Args({1, 48000, 8192})
+    ->Args({1, 192000, 16384})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoisySpectrumToScreen)
     ->Args({0, 0, 0})
     ->Args({4, 0, 0})

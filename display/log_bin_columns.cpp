@@ -35,5 +35,9 @@ void LogBinColumns::Prepare(int rate, int n, int rangeHz) {
             const int c = ColumnOf(k * binHz, columnsPerDecade);
             m_column[s][k] = static_cast<int16_t>(std::clamp(c, INT16_MIN, INT16_MAX));
         }
+        // From the top down: a bin whose next one shares its column ends its run where the next one does.
+        m_runEnd[s].assign(n / 2 + 1, n / 2);
+        for (int k = n / 2 - 1; k >= 0; --k)
+            m_runEnd[s][k] = m_column[s][k + 1] == m_column[s][k] ? m_runEnd[s][k + 1] : k;
     }
 }

@@ -13,6 +13,9 @@ class LogBinColumns {
     // The column of bin k of spectrum s (0 full rate, 1 divided by 4, 2 divided by 16), for k from 1 to
     // n / 2, as TruncToInt(log10(f / 20) * columns per decade) gives it, held within int16_t's range.
     int Column(int s, int k) const { return m_column[s][k]; }
+    // The first bin e from k on (k below n / 2) whose next bin lies on another column than bin k's, so
+    // that bins k..e all lie on bin k's column; n / 2 when every bin above k does.
+    int RunEnd(int s, int k) const { return m_runEnd[s][k]; }
 
     // The column of frequency f for the plotted range; the tables hold this of each bin's frequency.
     static int ColumnOf(double f, double columnsPerDecade);
@@ -22,4 +25,5 @@ class LogBinColumns {
   private:
     int m_rate = 0, m_n = 0, m_rangeHz = 0;
     std::vector<int16_t> m_column[3];
+    std::vector<int32_t> m_runEnd[3];
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "display/drawing_objects.h"
@@ -48,21 +49,30 @@ BinSpan BinsWithin(double binHz, double low, double high, int half) {
 }
 
 // The strongest of bins from..end-1 that beats height (a rounded level: TruncToInt(level + 0.5)), the
-// first of equal ones; bin -1 when none beats it. Kept in two registers with masks instead of a branch:
-// which bin of a noisy spectrum wins is anyone's guess, and a mispredicted branch costs more than the
-// comparison.
+// first of equal ones; bin -1 when none beats it. The rounded level never falls as the level rises (a
+// bin without a number rounds as a level of 0 does), so the tallest is the strongest level's, and the
+// first bin that reaches it is the one a running comparison would keep. The strongest level is found in
+// four independent running maxima, which need neither the rounding nor a branch; the rounding is then
+// done only up to the winner.
 struct Strongest {
     int bin, height;
 };
 Strongest StrongestBin(const double* s, int from, int end, int height) {
-    int bin = -1;
-    for (int k = from; k < end; ++k) {
-        const int g = TruncToInt(s[k] + 0.5);
-        const int higher = -static_cast<int>(g > height);
-        height = (g & higher) | (height & ~higher);
-        bin = (k & higher) | (bin & ~higher);
-    }
-    return {bin, height};
+    auto level = [](double v) { return v == v ? v : 0.0; };
+    constexpr double kNone = -std::numeric_limits<double>::infinity();
+    double m[4] = {kNone, kNone, kNone, kNone};
+    int k = from;
+    for (; k + 4 <= end; k += 4)
+        for (int j = 0; j < 4; ++j)
+            m[j] = std::max(m[j], level(s[k + j]));
+    for (; k < end; ++k)
+        m[0] = std::max(m[0], level(s[k]));
+    const int tallest = TruncToInt(std::max(std::max(m[0], m[1]), std::max(m[2], m[3])) + 0.5);
+    if (from >= end || tallest <= height) return {-1, height};
+    k = from;
+    while (TruncToInt(s[k] + 0.5) != tallest)
+        ++k;
+    return {k, tallest};
 }
 
 }  // namespace
@@ -225,13 +235,8 @@ void CSpectrumPane::StitchLogColumns(int n) {
 // as on a column of this spectrum, only a taller bar does. A bin without a level (0 or below) never
 // wins either way, since every level held is at least 0 high; it only leaves widest alone.
 int CSpectrumPane::KeepStrongestOfRun(const double* s, int spectrum, int x1, int k, int last, int* widest) {
-    int end = k;
-    while (end <= last && m_logBinColumns.Column(spectrum, end + 1) == x1)
-        ++end;
-    bool anyLevel = false;
-    for (int j = k; j < end; ++j)
-        anyLevel = anyLevel || !(s[j] <= 0.0);
-    if (anyLevel) *widest = std::max(*widest, x1);
+    const int end = std::min(m_logBinColumns.RunEnd(spectrum, k), last + 1);
+    if (std::any_of(s + k, s + end, [](double v) { return !(v <= 0.0); })) *widest = std::max(*widest, x1);
 
     ColumnLevel& held = m_column[x1];
     int from = k;

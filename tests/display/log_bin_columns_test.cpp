@@ -1,5 +1,6 @@
-// The logarithmic layout's bin columns: each table entry is the column of its bin's frequency, and a
-// change of any one of rate, length and range gives the tables of the new geometry.
+// The logarithmic layout's bin columns: each table entry is the column of its bin's frequency, each
+// run of bins on one column ends where the next bin leaves it, and a change of any one of rate, length
+// and range gives the tables of the new geometry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,12 @@ void ExpectColumnsOf(const LogBinColumns& table, const Geometry& g) {
                 std::clamp(LogBinColumns::ColumnOf(k * binHz, perDecade), SHRT_MIN, SHRT_MAX);
             ASSERT_EQ(table.Column(s, k), expected)
                 << g.rate << " " << g.n << " " << g.rangeHz << " s" << s << " k" << k;
+        }
+        for (int k = 1; k < g.n / 2; ++k) {
+            int end = k;
+            while (end < g.n / 2 && table.Column(s, end + 1) == table.Column(s, k))
+                ++end;
+            ASSERT_EQ(table.RunEnd(s, k), end) << g.rate << " " << g.n << " " << g.rangeHz << " s" << s << " k" << k;
         }
     }
 }
