@@ -40,4 +40,7 @@ struct LoopProbe {
     int32_t quietRun = 0;
     int32_t inFrame = 0, inBlockFrames = 0;
     std::atomic<int64_t> capturedNs{0};
+    // The input's watchdog: the capture was reopened after the mark was played and before it came back,
+    // so the mark may have been lost with what the old device held. The measurement has no answer.
+    std::atomic<int32_t> lost{0};
 };

@@ -348,6 +348,7 @@ void CTransport::ArmLoopProbe() {
     p.outBlock.store(-1, std::memory_order_release);
     p.playedNs.store(0, std::memory_order_release);
     p.capturedNs.store(0, std::memory_order_release);
+    p.lost.store(0, std::memory_order_release);
     p.silenceLeft = std::max(1, m_wave.m_openOutRate / kProbeSilenceDivisor);
     p.silenceLimit = m_wave.m_openOutRate * kProbeSilenceLimitSeconds;
     p.inputQuiet.store(0, std::memory_order_relaxed);
@@ -362,7 +363,8 @@ double CTransport::LoopLatencyMs() const {
     const int64_t captured = p.capturedNs.load(std::memory_order_acquire);
     const int64_t played = p.playedNs.load(std::memory_order_acquire);
     const double outRate = m_wave.m_openOutRate, inRate = InputFormat().rate;
-    if (captured == 0 || played == 0 || !(outRate > 0.0) || !(inRate > 0.0))
+    if (captured == 0 || played == 0 || p.lost.load(std::memory_order_acquire) != 0 || !(outRate > 0.0) ||
+        !(inRate > 0.0))
         return std::numeric_limits<double>::quiet_NaN();
     const double markPlayed = static_cast<double>(played) * 1e-6 - (p.outBlockFrames - p.outFrame) * 1000.0 / outRate;
     const double markBack = static_cast<double>(captured) * 1e-6 - (p.inBlockFrames - p.inFrame) * 1000.0 / inRate;

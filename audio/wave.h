@@ -151,6 +151,7 @@ class CWave {
     // the input's look for the mark, on their device threads.
     void ProbePlayed(const WaveHeader* header);
     void ProbeCaptured(const uint8_t* data, uint32_t bytes, int64_t doneNs);
+    void ProbeInputReopened();  // the input's watchdog, between the old device and the new
     LoopProbe m_probe;
 
     // ---- Device lists (GUI thread) ----

@@ -121,6 +121,7 @@ void CWave::WatchInput() {
 bool CWave::ReopenInput() {
     m_inGone = 1;
     if (AudioIn* old = m_hWaveIn.exchange(nullptr, std::memory_order_acq_rel)) CloseInputDevice(old);
+    ProbeInputReopened();
     AudioIn* handle = nullptr;
     if (AudioIn::Open(&handle, static_cast<uint32_t>(m_openInDevice), m_inFormat, &CWave::WaveInProc,
                       reinterpret_cast<uintptr_t>(this)) != kAudioOk ||

@@ -68,3 +68,15 @@ void CWave::ProbeCaptured(const uint8_t* data, uint32_t bytes, int64_t doneNs) {
         p.quietRun = 0;
     }
 }
+
+// The old device's blocks have all come back, the new one has not started. A mark already played may
+// have been lost with what the old one held, and the tone after it would then be taken for it: the
+// measurement ends unanswered. A mark still to come needs its quiet run heard by the new device.
+void CWave::ProbeInputReopened() {
+    LoopProbe& p = m_probe;
+    if (p.armed.load(std::memory_order_acquire) == 0 || p.capturedNs.load(std::memory_order_acquire) != 0) return;
+    if (p.playedNs.load(std::memory_order_acquire) != 0)
+        p.lost.store(1, std::memory_order_release);
+    else
+        p.resetInput.store(1, std::memory_order_release);
+}

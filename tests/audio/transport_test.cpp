@@ -519,4 +519,27 @@ TEST_F(TransportTest, TheLoopModeSendsTheGeneratorThroughTheVirtualCable) {
     EXPECT_FALSE(State().loop);
 }
 
+// An input held up past its watchdog while the mark is on its way is reopened, and what the old
+// device held is gone, the mark perhaps with it: the latency stays unmeasured rather than taking the
+// tone after it for the mark. The input stalls once the output has queued the mark, long enough for
+// the mark to play during the stall.
+TEST_F(TransportTest, AnInputReopenedWhileTheMarkIsOnItsWayLeavesTheLatencyUnmeasured) {
+    m_transport->SetLoopMode(true);
+    ASSERT_TRUE(m_transport->OpenInput().Ok());
+    ASSERT_TRUE(m_transport->StartGenerator().Ok());
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_probe.outBlock.load() >= 0; }, 2000ms));
+    VirtualInputFaults().Stall(700);
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_inReopens > 0u; }, 3000ms));
+    ASSERT_TRUE(WaitUntil([&] { return m_wave->m_probe.playedNs.load() != 0; }, 3000ms));
+    std::this_thread::sleep_for(1000ms);  // the stall is over and the reopened input hears the tone
+    EXPECT_TRUE(State().inputOpen);
+    EXPECT_TRUE(std::isnan(State().latencyMs)) << State().latencyMs << " ms";
+
+    // Starting the loop again measures afresh.
+    m_transport->StopGenerator();
+    ASSERT_TRUE(m_transport->StartGenerator().Ok());
+    ASSERT_TRUE(WaitUntil([&] { return std::isfinite(State().latencyMs); }, 3000ms));
+    EXPECT_NEAR(State().latencyMs, 0.0, 1000.0 * kBlockFrames / 48000);
+}
+
 }  // namespace

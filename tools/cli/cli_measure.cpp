@@ -169,7 +169,9 @@ int RunMeasure(const QStringList& arguments) {
         if (std::isfinite(latencyMs))
             std::printf("latency      %.3f ms\n", latencyMs);
         else
-            std::printf("latency      not measured (nothing came back above -50 dBFS)\n");
+            std::printf(
+                "latency      not measured (nothing came back above -50 dBFS, or the input was reopened "
+                "while the mark was on its way)\n");
         PrintReadingsText(r);
     }
     return kExitOk;
