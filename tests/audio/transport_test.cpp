@@ -529,6 +529,9 @@ TEST_F(TransportTest, AnInputReopenedWhileTheMarkIsOnItsWayLeavesTheLatencyUnmea
     ASSERT_TRUE(m_transport->StartGenerator().Ok());
     ASSERT_TRUE(WaitUntil([&] { return m_wave->m_probe.outBlock.load() >= 0; }, 2000ms));
     VirtualInputFaults().Stall(700);
+    // The mark plays a queue's length (341 ms) after it is queued: only a test thread held up that
+    // long finds it back already, and then there is nothing to see.
+    if (m_wave->m_probe.capturedNs.load() != 0) GTEST_SKIP() << "the mark came back before the stall";
     ASSERT_TRUE(WaitUntil([&] { return m_wave->m_inReopens > 0u; }, 3000ms));
     ASSERT_TRUE(WaitUntil([&] { return m_wave->m_probe.playedNs.load() != 0; }, 3000ms));
     std::this_thread::sleep_for(1000ms);  // the stall is over and the reopened input hears the tone

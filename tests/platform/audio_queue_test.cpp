@@ -208,7 +208,7 @@ TEST_F(VirtualDeviceTest, BlocksThroughTheCableKeepTheTimeTheOutputPlayedThem) {
         std::memset(played[i].m_data, static_cast<int>(i + 1), kBlockBytes);
     PrepareAll(out, played);
 
-    VirtualInputFaults().Stall(150);
+    VirtualInputFaults().Stall(400);
     ASSERT_EQ(in->Start(), kAudioOk);
     for (size_t i = 0; i < played.size(); ++i)
         ASSERT_EQ(out->Write(&played[i]), kAudioOk);
