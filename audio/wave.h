@@ -40,14 +40,24 @@ inline constexpr int32_t kInvalidFile = -1;
 inline constexpr uint32_t kMaxRecordingBytes = 0xFFFFFFFFu - 36u;
 // The recorder's ring: 4 MiB, over 3.6 s of the largest format (192 kHz, 24 bits, stereo).
 inline constexpr size_t kRecRingBytes = size_t{1} << 22;
-// The output thread is woken to refill blocks once this many have come back, not for each one: a
-// wake-up costs far more than refilling a block, and 24 blocks (32 ms at 48 kHz, about one tick of the
-// display) leave more than 230 of the 256 queued. It also wakes every 50 ms on its own, or every
-// batch's length when that is longer.
+// The output thread is woken to refill blocks once a batch of them has come back, not for each one: a
+// wake-up (another thread's, often on the other core) costs far more than refilling a block. A batch is
+// about one tick of the display: 24 blocks, 32 ms at 48 kHz, which leave more than 230 of the 256
+// queued. Batches are counted at 48 kHz and last as long at every rate (96 blocks at 192 kHz, where 24
+// would wake the thread four times a tick), up to half the queue. The thread also wakes every 50 ms on
+// its own, or every batch's length when that is longer.
 inline constexpr int kRefillBatch = 24;
+inline constexpr int kRefillBatchRate = 48000;
 // A player with no display to keep fresh (the command-line tool) refills half the queue at a time:
 // 171 ms at 48 kHz per wake-up, with as much still queued.
 inline constexpr int kLargeRefillBatch = kQueueBlocks / 2;
+
+// The blocks of a refill batch of batch48k blocks at 48 kHz for an output at rate: as long, at least
+// one block, at most half the queue.
+constexpr int RefillBatchAt(int batch48k, int rate) {
+    const int64_t blocks = int64_t{batch48k} * rate / kRefillBatchRate;
+    return static_cast<int>(blocks < 1 ? 1 : blocks > kQueueBlocks / 2 ? kQueueBlocks / 2 : blocks);
+}
 
 class CWave {
   public:
@@ -255,7 +265,7 @@ class CWave {
     std::atomic<AudioOut*> m_hWaveOut{nullptr};  // open output device, null when closed
     std::atomic<AudioIn*> m_hWaveIn{nullptr};    // open input device, null when closed
     std::thread m_hInThread, m_hOutThread;
-    AudioWake m_hOutEvent;                 // wakes the output thread (m_refillBatch returned blocks, a stop)
+    AudioWake m_hOutEvent;                 // wakes the output thread (m_outWakeBatch returned blocks, a stop)
     AudioWake m_hInEvent;                  // wakes the input thread to stop
     Relaxed<uint32_t> m_lastWriteTime{0};  // clock reading of the last block queued or idle pass
     Relaxed<int32_t> m_curOutBuffer{0};    // the block the output thread refills next
@@ -265,6 +275,9 @@ class CWave {
     // Returned blocks that wake the output thread: kRefillBatch, or up to kLargeRefillBatch where no
     // display follows the file (set before the output thread starts).
     Relaxed<int32_t> m_refillBatch{kRefillBatch};
+    // m_refillBatch at the output's rate: the returned blocks that wake the running output thread (set
+    // before it starts).
+    Relaxed<int32_t> m_outWakeBatch{kRefillBatch};
     // The analysis tap takes the blocks that pass; off where nothing reads the analysis (set before the
     // streams start).
     Relaxed<int32_t> m_tapOn{1};

@@ -1,5 +1,5 @@
 // The output side: a thread keeps 256 blocks of 64 frames queued in the output device and refills
-// every block the device hands back (woken once for m_refillBatch of them), from the WAV file, the
+// every block the device hands back (woken once for a batch of them), from the WAV file, the
 // loop-back ring or the generator. A watchdog closes and reopens the device when the queue stops
 // moving for more than 200 ms: a device that stalls, or one that refuses blocks because it is gone
 // (unplugged). A device that cannot be opened again is tried again every 200 ms until it comes back or
@@ -77,6 +77,7 @@ void CWave::StartOutputThread(uint32_t resumeOffset) {
     m_outStopRequest = 0;
     m_writeFailed = false;  // a device lost by an earlier thread is not this one's to reopen
     m_reopenPending = false;
+    m_outWakeBatch = RefillBatchAt(m_refillBatch, m_openOutRate);
     if (!GeneratorRuns()) m_streamingFlag = 1;
     m_hOutThread = std::thread([this] { OutputThreadProc(); });
 }
@@ -95,7 +96,7 @@ void CWave::WaveOutProc(AudioOut*, AudioMessage message, uintptr_t instance, Wav
     switch (message) {
         case AudioMessage::kDone:
             if (wave->m_probe.armed.load(std::memory_order_relaxed)) wave->ProbePlayed(header);
-            if (wave->m_outReturned.fetch_add(1, std::memory_order_relaxed) + 1 == wave->m_refillBatch)
+            if (wave->m_outReturned.fetch_add(1, std::memory_order_relaxed) + 1 == wave->m_outWakeBatch)
                 wave->m_hOutEvent.Signal();
             break;
         default:
@@ -128,7 +129,7 @@ void CWave::OutputThreadProc() {
 // soon, or a batch's length where the batch is longer (the device wakes the thread before that).
 int64_t CWave::WaitBetweenRefills() const {
     const int64_t rate = std::max<int32_t>(m_openOutRate, 1);
-    const int64_t batchNs = int64_t{m_refillBatch} * kBlockFrames * 1000000000 / rate;
+    const int64_t batchNs = int64_t{m_outWakeBatch} * kBlockFrames * 1000000000 / rate;
     return std::max<int64_t>(int64_t{kWakeMs} * 1000000, batchNs);
 }
 
