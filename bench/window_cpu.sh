@@ -10,8 +10,11 @@
 # N = 16384, 16 labels), and the heaviest with the scope panel open (opened before the file, so it is
 # open for the whole measurement), the defaults with the readings panel open, and the defaults with the
 # sheet averaging 16 spectra and holding their peaks. The cases run RUNS (3) times, in turn, and their
-# medians are printed side by side. A run whose file did not open in time (a loaded machine's file
-# dialog) is tried once more. Run from the repository after a build: bash bench/window_cpu.sh
+# medians are printed side by side, with each case's lowest run: the machine's other load only adds
+# to a run (on a guest whose host takes the processor away, that time is charged to the process as
+# its system time), so the lowest run comes nearest the program's own cost. A run whose file did not
+# open in time (a loaded machine's file dialog) is tried once more.
+# Run from the repository after a build: bash bench/window_cpu.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${SECONDS_TO_RUN:-20}
@@ -64,6 +67,8 @@ median() {
   sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+lowest() { sort -n "$1" | head -1; }
+
 # case_twice ARGS...: run_case, and once more when the first gave no figures.
 case_twice() { run_case "$@" || run_case "$@"; }
 
@@ -77,7 +82,8 @@ for _ in $(seq "$runs"); do
 done
 for name in default default+readings default+avg16+hold heaviest heaviest+scope; do
   echo "median of $runs runs, $name: $(median "$work/$name.shares") % of one core," \
-    "$(median "$work/$name.users") ms of user time and $(median "$work/$name.switches") context switches per spectrum"
+    "$(median "$work/$name.users") ms of user time and $(median "$work/$name.switches") context switches per spectrum;" \
+    "lowest run $(lowest "$work/$name.shares") %"
 done
 echo "median of $runs runs, % of one core: default $(median "$work/default.shares"),"\
   "default with the readings open $(median "$work/default+readings.shares")," \
