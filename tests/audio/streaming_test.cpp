@@ -42,21 +42,38 @@ double ProcessCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Minor page faults so far of this process's thread named name; -1 when there is none.
-long ThreadPageFaults(const std::string& name) {
+// The /proc folder of this process's thread named name; empty when there is none.
+std::filesystem::path ThreadFolder(const std::string& name) {
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::string comm, stat;
+        std::string comm;
         std::getline(std::ifstream(task.path() / "comm"), comm);
-        if (comm != name) continue;
-        std::getline(std::ifstream(task.path() / "stat"), stat);
-        // Field 10 (minflt), counted from field 3, the first after the parenthesised name.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        for (int i = 3; i <= 10; ++i)
-            fields >> field;
-        return std::stol(field);
+        if (comm == name) return task.path();
     }
+    return {};
+}
+
+// Minor page faults so far of this process's thread named name; -1 when there is none.
+long ThreadPageFaults(const std::string& name) {
+    const std::filesystem::path folder = ThreadFolder(name);
+    if (folder.empty()) return -1;
+    std::string stat;
+    std::getline(std::ifstream(folder / "stat"), stat);
+    // Field 10 (minflt), counted from field 3, the first after the parenthesised name.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 10; ++i)
+        fields >> field;
+    return std::stol(field);
+}
+
+// Times this process's thread named name went to sleep of its own accord so far; -1 when there is none.
+long ThreadSleeps(const std::string& name) {
+    const std::filesystem::path folder = ThreadFolder(name);
+    if (folder.empty()) return -1;
+    std::ifstream status(folder / "status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
     return -1;
 }
 
@@ -455,6 +472,28 @@ TEST_F(StreamingTest, RecordingTakesNoPageFaultsOnTheCaptureThread) {
     m_wave->FinishWavFile();
     ASSERT_GE(before, 0) << "no capture thread";
     EXPECT_EQ(after - before, 0);
+}
+
+// The output thread is woken for a batch of returned blocks that lasts about a tick of the display
+// (32 ms) at every rate: at 192 kHz a batch counted as at 48 kHz (24 blocks, 8 ms) woke it at every
+// turn of the device, some 50 times a second.
+TEST_F(StreamingTest, TheOutputThreadWakesAboutOnceATickAtEveryRate) {
+    for (const int rate : {48000, 192000}) {
+        SCOPED_TRACE(rate);
+        StartGenerator(16, rate, 997.0, -6);
+        std::this_thread::sleep_for(300ms);  // past the queue's first fill
+        Progress();
+        const long before = ThreadSleeps("varnel-output");
+        std::this_thread::sleep_for(1000ms);
+        const long after = ThreadSleeps("varnel-output");
+        EXPECT_GT(Progress(), 0) << "the output stalled";
+        m_wave->StopOutputThread();
+        m_wave->CloseOutput();
+        m_genRunning = 0;
+        m_genActive = 0;
+        ASSERT_GE(before, 0) << "no output thread";
+        EXPECT_LE(after - before, 40);  // about 31 a second, one per 32 ms
+    }
 }
 
 TEST_F(StreamingTest, InputPausedStillFeedsTheAnalysisButNotTheLoopBack) {
