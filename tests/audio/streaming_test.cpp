@@ -484,9 +484,13 @@ TEST_F(StreamingTest, TheOutputThreadWakesAboutOnceATickAtEveryRate) {
         std::this_thread::sleep_for(300ms);  // past the queue's first fill
         Progress();
         const long before = ThreadSleeps("varnel-output");
-        std::this_thread::sleep_for(1000ms);
+        int queued = 0;  // looked at every 50 ms, less than a queue's length at 192 kHz
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(50ms);
+            queued += Progress();
+        }
         const long after = ThreadSleeps("varnel-output");
-        EXPECT_GT(Progress(), 0) << "the output stalled";
+        EXPECT_GT(queued, 0) << "the output stalled";
         m_wave->StopOutputThread();
         m_wave->CloseOutput();
         m_genRunning = 0;
