@@ -112,8 +112,9 @@ varnel_open_scope() {
 
 # Stops whatever varnel_start started, also after a failure (for an EXIT trap).
 varnel_cleanup() {
-  [ -n "${VARNEL_PID:-}" ] && kill "$VARNEL_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  # Either may be gone already; under set -e a failed kill would end the caller with an error.
+  if [ -n "${VARNEL_PID:-}" ]; then kill "$VARNEL_PID" 2>/dev/null || true; fi
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
   return 0
 }
 
