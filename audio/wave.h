@@ -8,6 +8,7 @@
 // descriptor (kInvalidFile when none), m_hFileMapping the file with its mapping, m_hWaveOut and m_hWaveIn
 // pointers to the open devices (null when closed), m_hInThread and m_hOutThread threads, m_hOutEvent and
 // m_hInEvent the event descriptors that wake those threads.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -55,8 +56,8 @@ inline constexpr int kLargeRefillBatch = kQueueBlocks / 2;
 // The blocks of a refill batch of batch48k blocks at 48 kHz for an output at rate: as long, at least
 // one block, at most half the queue.
 constexpr int RefillBatchAt(int batch48k, int rate) {
-    const int64_t blocks = int64_t{batch48k} * rate / kRefillBatchRate;
-    return static_cast<int>(blocks < 1 ? 1 : blocks > kQueueBlocks / 2 ? kQueueBlocks / 2 : blocks);
+    return static_cast<int>(
+        std::clamp<int64_t>(int64_t{batch48k} * rate / kRefillBatchRate, 1, kQueueBlocks / 2));
 }
 
 class CWave {
