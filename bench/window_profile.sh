@@ -21,17 +21,7 @@ source scripts/lib/xvfb_varnel.sh
 varnel_need_x_tools
 command -v perf >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq linux-perf; }
 
-case $case_name in
-  default) rate=48000 settings=() ;;
-  heaviest | heaviest+scope) rate=192000 settings=(FFT_LENGTH=4 LogFreqScale=1 m_nbPeakLabels=16) ;;
-  *) echo "CASE must be default, heaviest or heaviest+scope" >&2; exit 2 ;;
-esac
-wav="$work/$rate.wav"
-"$build/tools/varnel-cli" generate "$wav" --rate "$rate" --bits 16 --seconds $((seconds + 10)) \
-  --tone 997:sine:-6:both --tone 3001:sine:-30:both --noise pink:-80:both >/dev/null
-varnel_start "$build" "$work/config" "${settings[@]}"
-[ "$case_name" = heaviest+scope ] && varnel_open_scope
-varnel_open_file "$wav"
+varnel_play_case "$build" "$work" "$case_name" "$seconds"
 sleep 2  # past the start of the stream
 # perf stops at SIGINT and writes its data; it then exits with a status of its own, which tells nothing.
 perf record -q -F 3999 --call-graph "${PERF_CALL_GRAPH:-fp}" -o "$work/varnel.data" -p "$VARNEL_PID" 2>/dev/null &

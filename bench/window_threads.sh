@@ -21,17 +21,7 @@ trap 'varnel_cleanup; rm -rf "$work"' EXIT
 source scripts/lib/xvfb_varnel.sh
 varnel_need_x_tools
 
-case $case_name in
-  default) rate=48000 settings=() ;;
-  heaviest | heaviest+scope) rate=192000 settings=(FFT_LENGTH=4 LogFreqScale=1 m_nbPeakLabels=16) ;;
-  *) echo "CASE must be default, heaviest or heaviest+scope" >&2; exit 2 ;;
-esac
-wav="$work/$rate.wav"
-"$build/tools/varnel-cli" generate "$wav" --rate "$rate" --bits 16 --seconds $((seconds + 10)) \
-  --tone 997:sine:-6:both --tone 3001:sine:-30:both --noise pink:-80:both >/dev/null
-varnel_start "$build" "$work/config" "${settings[@]}"
-[ "$case_name" = heaviest+scope ] && varnel_open_scope
-varnel_open_file "$wav"
+varnel_play_case "$build" "$work" "$case_name" "$seconds"
 sleep 1
 
 # One line per thread: id, name (spaces as _), sleeps, preemptions, minor faults, run time in ns.

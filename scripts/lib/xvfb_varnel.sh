@@ -6,6 +6,7 @@
 #   varnel_fill_file_dialog TITLE PATH               answers an open or save dialog with PATH
 #   varnel_open_scope                                opens the scope panel and puts it below the window
 #   varnel_open_readings                             opens the readings panel
+#   varnel_play_case BUILD WORK CASE SECONDS         starts varnel playing a benchmark case's file
 #   varnel_quit                                      Escape: the window ends its run; waits for it
 # Sets VARNEL_PID, XVFB_PID and DISPLAY.
 
@@ -116,6 +117,25 @@ varnel_cleanup() {
   if [ -n "${VARNEL_PID:-}" ]; then kill "$VARNEL_PID" 2>/dev/null || true; fi
   if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
   return 0
+}
+
+# varnel_play_case BUILD WORK CASE SECONDS: varnel started with the settings of CASE, playing a
+# generated two-tone WAV file (made in WORK, SECONDS + 10 s long) through the virtual output. CASE:
+# default (48 kHz, linear, N = 8192, 4 labels), heaviest (192 kHz, log layout, N = 16384, 16 labels)
+# or heaviest+scope (the same with the scope panel open). 2 when CASE is none of these.
+varnel_play_case() {
+  local build=$1 work=$2 name=$3 seconds=$4 rate settings
+  case $name in
+    default) rate=48000 settings=() ;;
+    heaviest | heaviest+scope) rate=192000 settings=(FFT_LENGTH=4 LogFreqScale=1 m_nbPeakLabels=16) ;;
+    *) echo "CASE must be default, heaviest or heaviest+scope" >&2; return 2 ;;
+  esac
+  "$build/tools/varnel-cli" generate "$work/$rate.wav" --rate "$rate" --bits 16 \
+    --seconds $((seconds + 10)) --tone 997:sine:-6:both --tone 3001:sine:-30:both \
+    --noise pink:-80:both >/dev/null
+  varnel_start "$build" "$work/config" "${settings[@]}"
+  if [ "$name" = heaviest+scope ]; then varnel_open_scope; fi
+  varnel_open_file "$work/$rate.wav"
 }
 
 varnel_quit() {
